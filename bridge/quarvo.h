@@ -1,0 +1,157 @@
+/*
+ * quarvo.h - the Quarvo bridge: one MySQL/MariaDB connection and one stored
+ * result per process, behind a flat C function table.
+ *
+ * Every argument and result is a 32-bit signed integer or the address of a
+ * NUL-terminated single-byte (UTF-8) string owned by the caller. The bridge
+ * never keeps a caller's address beyond the call and never frees caller
+ * memory; callers never free anything the bridge holds.
+ *
+ * State. The library holds, in static storage, all zero at load:
+ *   Connection        the one connection object, or none
+ *   StoredResult      the complete result of the last accepted statement
+ *   CurrentRow        the row last fetched from StoredResult
+ *   CurrentField      the field descriptor last fetched from StoredResult
+ *   StoredRowCount    the row count last taken by Q_fnNrRows
+ *   StoredFieldCount  the field count last taken by Q_fnNrFields
+ *   RowCounter        0-based row number set by Q_fnCounter
+ *   ColumnCounter     0-based column number set by Q_fnCounter
+ * CurrentRow and CurrentField are forgotten with StoredResult. The stored
+ * counts survive new statements, Q_FreeMe and Q_fnClose.
+ *
+ * Failures are reported only through results and through the in-band texts
+ * below, written into the caller's buffer in place of a value; no server
+ * error text is ever passed on and nothing is logged.
+ *
+ * Threads: the state is process-wide and unguarded; call from one thread at
+ * a time.
+ */
+#ifndef QUARVO_H
+#define QUARVO_H
+
+#include <stdint.h>
+
+#if defined(QUARVO_BUILDING)
+#define QUARVO_API __attribute__((visibility("default")))
+#else
+#define QUARVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Texts written in band by the fetches, byte for byte. */
+#define QUARVO_TEXT_USE_AFFECTED_ROWS "Use AffectedRows"
+#define QUARVO_TEXT_RESULT_NULL       "RESULT:NULL"
+#define QUARVO_TEXT_ROWS_NULL         "ROWS:NULL"
+#define QUARVO_TEXT_NO_MORE_ROWS      "No more rows !"
+#define QUARVO_TEXT_ROW_COUNTER_ERROR "ROW COUNTER ERROR ! Out of Range"
+#define QUARVO_TEXT_NULL              "NULL"
+#define QUARVO_TEXT_DATA_ERROR        "DATA ERROR"
+#define QUARVO_TEXT_COLUMN_COUNTER_ERROR "COLUMN COUNTER ERROR ! Out of Range"
+
+/* Results of Q_TrimitQuery. */
+#define QUARVO_SENT        0  /* sent and accepted */
+#define QUARVO_REFUSED   (-1) /* the client library reported failure */
+#define QUARVO_NO_LINK   (-2) /* no connection object is held */
+
+/* ---- Connection and statements --------------------------------------- */
+
+/* Connects. Releases any connection object still held, creates a new one
+ * (mysql_init) and connects it with no default database, no socket name
+ * and client flags 0; port 0 takes the client library's default (which
+ * honours MYSQL_TCP_PORT). Returns 1 when connected, 0 when not. After a
+ * refused or unreachable connect a connection object is still held, so a
+ * statement then gives -1, not -2. */
+QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User,
+                                  const char *Passwd, int32_t port);
+
+/* Sends a statement exactly as given (up to its NUL; nothing added or
+ * escaped). Always releases the stored result first, whatever follows.
+ * Returns 0 when accepted (StoredResult then holds its rows, or none for a
+ * statement without rows), -1 when the client library reports failure or
+ * when a statement with columns gives no result (link lost mid-transfer,
+ * out of memory), -2 when no connection object is held. */
+QUARVO_API int32_t Q_TrimitQuery(const char *MyQuery);
+
+/* Sets RowCounter and ColumnCounter to 0 and releases the stored result,
+ * if any. Harmless when nothing is stored. */
+QUARVO_API void Q_FreeMe(void);
+
+/* Closes and forgets the connection object, if one is held. The stored
+ * result is not touched. Always returns 1. */
+QUARVO_API int32_t Q_fnClose(void);
+
+/* -1 when no connection object is held; otherwise mysql_ping's status,
+ * 0 when the server answered. */
+QUARVO_API int32_t Q_MyPing(void);
+
+/* The affected-row count of a pending, untaken result. Returns 0 with no
+ * connection object and in every state this bridge reaches (each accepted
+ * statement's result is taken at once). */
+QUARVO_API int32_t Q_AffectedRows(void);
+
+/* ---- Result cursor ---------------------------------------------------- */
+
+/* Row count of the stored result, also kept as StoredRowCount; 0 when none
+ * is stored (StoredRowCount then keeps its value). */
+QUARVO_API int32_t Q_fnNrRows(void);
+
+/* Field count of the stored result, also kept as StoredFieldCount; 0 when
+ * none is stored (StoredFieldCount then keeps its value). */
+QUARVO_API int32_t Q_fnNrFields(void);
+
+/* RowCounter = NrR - 1, ColumnCounter = NrC - 1 (1-based in, 0-based kept).
+ * No range test. Returns RowCounter + ColumnCounter, wrapping in 32 bits. */
+QUARVO_API int32_t Q_fnCounter(int32_t NrR, int32_t NrC);
+
+/* Writes one cell, or an in-band text, at the start of sROutString and
+ * ends it with a NUL; the text is cut at its first zero byte. The first
+ * rule that applies chooses the text:
+ *   1. StoredRowCount and StoredFieldCount both 0: "Use AffectedRows"
+ *   2. no stored result:                           "RESULT:NULL"
+ *   3. ColumnCounter 0: fetch the next row (the only thing that moves the
+ *      row cursor); none left: "ROWS:NULL"; first cell NULL: "NULL";
+ *      otherwise the first cell
+ *   4. RowCounter equals StoredRowCount:         "No more rows !"
+ *   5. no current row, or ColumnCounter below 0 or not below the result's
+ *      field count:                "ROW COUNTER ERROR ! Out of Range"
+ *   6. the cell is NULL (or no lengths):          "NULL"
+ *   7. otherwise the cell at ColumnCounter of the current row.
+ * The bridge is not told the buffer's size: the caller's buffer must hold
+ * the longest text it accepts. Prefer Q_fnFetchRowN. */
+QUARVO_API void Q_fnFetchRow(char *sROutString);
+
+/* Writes one field name, or an in-band text, into sFOutString:
+ *   no stored result:                 "RESULT:NULL"
+ *   StoredFieldCount 1: the field at ColumnCounter (no cursor move);
+ *                       none there:   "DATA ERROR"
+ *   ColumnCounter 0: the next field of the result's field cursor;
+ *                    all taken:       "COLUMN COUNTER ERROR ! Out of Range"
+ *   any other ColumnCounter:          "COLUMN COUNTER ERROR ! Out of Range"
+ * Same buffer rule as Q_fnFetchRow. Prefer Q_fnFetchFieldN. */
+QUARVO_API void Q_fnFetchField(char *sFOutString);
+
+/* ---- Sized reads ------------------------------------------------------ */
+
+/* Chooses the text and moves the cursors exactly as Q_fnFetchRow, writes at
+ * most `size` bytes of it including the closing NUL (nothing when size <= 0)
+ * and returns the full length in bytes of the chosen text. A result >= size
+ * means the text was cut; Q_fnLastText then gives it whole. */
+QUARVO_API int32_t Q_fnFetchRowN(char *out, int32_t size);
+
+/* As Q_fnFetchRowN, for the field fetch of Q_fnFetchField. */
+QUARVO_API int32_t Q_fnFetchFieldN(char *out, int32_t size);
+
+/* Copies the text last chosen by any of the four fetches again, under the
+ * same size rule, and returns its full length. Moves nothing. The text
+ * stays available until the next fetch or until the stored result is
+ * released; before any fetch, or after the release, it is empty. */
+QUARVO_API int32_t Q_fnLastText(char *out, int32_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUARVO_H */

@@ -1,0 +1,50 @@
+# Test helpers shared by every folder.
+#
+# korvane_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [DB] [QT])
+#   one GoogleTest program, one CTest test. DB: the test needs the
+#   throwaway MariaDB server of the run. QT: the program's main creates a
+#   QApplication (offscreen) before the tests run.
+# Every test program starts with its settings store, component registry
+# and home in a fresh temp folder (testsupport/testmain.cpp).
+
+set(KORVANE_TESTDB_DIR ${CMAKE_BINARY_DIR}/testdb)
+set(KORVANE_TEST_USER korvane_test)
+set(KORVANE_TEST_PASSWORD korvane-test-pw)
+
+add_test(NAME testdb_setup
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/testdb.sh setup ${KORVANE_TESTDB_DIR})
+add_test(NAME testdb_cleanup
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/testdb.sh cleanup ${KORVANE_TESTDB_DIR})
+set_tests_properties(testdb_setup PROPERTIES FIXTURES_SETUP testdb
+  ENVIRONMENT "KORVANE_TEST_USER=${KORVANE_TEST_USER};KORVANE_TEST_PASSWORD=${KORVANE_TEST_PASSWORD}")
+set_tests_properties(testdb_cleanup PROPERTIES FIXTURES_CLEANUP testdb)
+
+set(KORVANE_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "KORVANE_TESTDB_DIR=${KORVANE_TESTDB_DIR}"
+  "KORVANE_TEST_USER=${KORVANE_TEST_USER}"
+  "KORVANE_TEST_PASSWORD=${KORVANE_TEST_PASSWORD}"
+  "KORVANE_BIN_DIR=${KORVANE_BIN_DIR}"
+  "KORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+function(korvane_add_test)
+  cmake_parse_arguments(T "DB;QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE korvane_test_qt_main Qt6::Widgets Qt6::Test)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE korvane_test_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${KORVANE_TEST_ENV}" TIMEOUT 900)
+  if(T_DB)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED testdb)
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
