@@ -1,0 +1,38 @@
+// The logon dialog, and the connection lifecycle around it.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmLogon : public QWidget {
+  Q_OBJECT
+public:
+  // Shows the dialog modeless and without owner: loaded afresh when it is
+  // not loaded, only brought forward when it is.
+  static frmLogon *showForm();
+  // The loaded dialog, or nullptr.
+  static frmLogon *loaded();
+
+  QLabel *Label1 = nullptr;
+  QLineEdit *txtHost = nullptr;
+  QLabel *Label2 = nullptr;
+  QLineEdit *txtUser = nullptr;
+  QLabel *Label3 = nullptr;
+  QLineEdit *txtPasswd = nullptr;
+  QPushButton *CmdConnect = nullptr;
+  QPushButton *CmdCancel = nullptr;
+
+  void CmdConnect_Click();
+  void CmdCancel_Click();
+
+  ~frmLogon() override;
+
+private:
+  frmLogon();
+};
+
+// The deployment setting that fills the password box; empty when unset.
+QString DefaultLogonPassword();

@@ -1,0 +1,92 @@
+// The main window: menus, the database tree, the result grid, the title
+// strip, the splitter and the status bar. Its placement and the grid's
+// display mode are kept in the settings store between runs.
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QAction;
+class QStatusBar;
+class QTreeWidgetItem;
+
+namespace toolkit {
+class ListViewControl;
+class TreeViewControl;
+}  // namespace toolkit
+
+class frmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit frmMain(QWidget *parent = nullptr);
+  ~frmMain() override;
+
+  // The one main window of the program (nullptr before it is created).
+  static frmMain *instance();
+
+  // ---- Controls ----------------------------------------------------------
+  QMenu *mnumnuLogon = nullptr;
+  QAction *mnumnuLogonmnuConnect = nullptr;
+  QAction *mnuDisconnect = nullptr;
+  QAction *mnuExit = nullptr;
+  QMenu *mnuQuery = nullptr;
+  QAction *mnuSndQuery = nullptr;
+  QWidget *picTitles = nullptr;
+  QLabel *lblTitle[2] = {nullptr, nullptr};
+  toolkit::TreeViewControl *Tree = nullptr;
+  QWidget *imgSplitter = nullptr;
+  QWidget *picSplitter = nullptr;
+  toolkit::ListViewControl *ListView = nullptr;
+  QStatusBar *sbStatusBar = nullptr;
+  QListWidget *List1 = nullptr;  // key list of the database nodes, never shown
+
+  // ---- Layout (frmMain_layout.cpp) --------------------------------------
+  // Clamps the splitter position `x` (twips) into its range and lays out
+  // the controls for it.
+  void SizeControls(float &x);
+  // Geometry of the window in twips: outer (frame included) and inner.
+  float outerLeft() const;
+  float outerTop() const;
+  float outerWidth() const;
+  float outerHeight() const;
+  float innerHeight() const;
+
+  // ---- Database tree (frmMain_tree.cpp) ---------------------------------
+  void LoadTree(const int32_t &NrR, const int32_t &NrC);
+  void LoadTables(const QString &Operator, const QString &Grupa, const QString &Root);
+
+  // ---- Result grid (frmMain_grid.cpp) -----------------------------------
+  void ClearGrid();
+  // Pours the bridge's current result into the grid under the progress
+  // pop-up. `cellWidth` is the width of the cell buffer.
+  void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
+  // True while LoadGrid runs: actions that would send a statement are held
+  // back until it ends.
+  static bool isFilling();
+
+  // ---- Handlers ------------------------------------------------------------
+  void mnuConnect_Click();      // frmMain.cpp
+  void mnuSndQuery_Click();     // frmMain.cpp
+  void mnuDisconnect_Click();   // frmLogon.cpp (the connection lifecycle)
+  void mnuExit_Click();         // frmLogon.cpp
+  void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_grid.cpp (table browser)
+
+protected:
+  void paintEvent(QPaintEvent *event) override;    // applies the stored view mode
+  void resizeEvent(QResizeEvent *event) override;  // frmMain_layout.cpp
+  void closeEvent(QCloseEvent *event) override;    // Unload
+  bool eventFilter(QObject *watched, QEvent *event) override;  // splitter mouse events
+
+private:
+  void Form_Load();
+  void Form_Unload();
+  void Form_Resize();
+  void imgSplitter_MouseDown();
+  void imgSplitter_MouseMove(float x);
+  void imgSplitter_MouseUp();
+
+  bool SplitterMoving = false;
+};

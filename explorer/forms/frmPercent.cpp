@@ -1,0 +1,5 @@
+#include "frmPercent.h"
+
+frmPercent::frmPercent() = default;
+frmPercent::~frmPercent() = default;
+void frmPercent::setPercent(int16_t) {}

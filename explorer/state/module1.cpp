@@ -1,0 +1,43 @@
+#include "module1.h"
+
+#include <quarvo.h>
+
+namespace Module1 {
+
+QString CurrentHost;
+int32_t ConnectResult = 0;
+bool IsConnected = false;
+
+QString TrimAtNul(const QString &text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return nul < 0 ? text : text.left(nul);
+}
+
+FixedWidthBuffer::FixedWidthBuffer(int width)
+    : width_(width), buffer_(width + 1, ' ') {
+  buffer_[width] = '\0';
+}
+
+std::string_view FixedWidthBuffer::fetchRowBytes() {
+  return finish(Q_fnFetchRowN(buffer_.data(), width_ + 1));
+}
+
+std::string_view FixedWidthBuffer::fetchFieldBytes() {
+  return finish(Q_fnFetchFieldN(buffer_.data(), width_ + 1));
+}
+
+std::string_view FixedWidthBuffer::finish(int32_t fullLength) {
+  if (fullLength <= width_) {
+    // The value and its NUL sit at the start; a value of exactly `width`
+    // bytes ends on the buffer's own closing NUL.
+    return {buffer_.constData(), size_t(fullLength)};
+  }
+  // Longer than the width: the buffer holds a cut copy; take it whole.
+  overflow_.resize(fullLength + 1);
+  Q_fnLastText(overflow_.data(), fullLength + 1);
+  return {overflow_.constData(), size_t(fullLength)};
+}
+
+QByteArray FixedWidthBuffer::contents() const { return buffer_.left(width_); }
+
+}  // namespace Module1

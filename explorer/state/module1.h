@@ -1,0 +1,63 @@
+// The explorer's shared connection state and the way it reads texts from
+// the bridge.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string_view>
+
+namespace Module1 {
+
+// Host text of the last logon attempt that passed the dialog's checks,
+// exactly as typed (spaces included).
+extern QString CurrentHost;
+// Result of the last Q_fnConecteaza: 1 connected, 0 not.
+extern int32_t ConnectResult;
+// True from a successful logon until Disconnect.
+extern bool IsConnected;
+
+// The part of `text` before its first NUL; `text` itself when it has none.
+QString TrimAtNul(const QString &text);
+
+// Buffer widths of each use, in bytes.
+inline constexpr int DatabaseNameWidth = 85;
+inline constexpr int TableNameWidth = 77;
+inline constexpr int FieldNameWidth = 78;
+inline constexpr int TableCellWidth = 74;
+inline constexpr int QueryCellWidth = 68;
+
+// A fixed-width text buffer for one reading loop. Starts as `width`
+// spaces; every read hands the bridge the buffer as it was left by the
+// previous read, and the value is what precedes the first NUL. A value
+// longer than the width is fetched again whole with Q_fnLastText, so
+// values of any length come back whole.
+class FixedWidthBuffer {
+public:
+  explicit FixedWidthBuffer(int width);
+
+  // One value through Q_fnFetchRowN / Q_fnFetchFieldN. The view stays
+  // valid until the next read on this buffer. Bytes are UTF-8.
+  std::string_view fetchRowBytes();
+  std::string_view fetchFieldBytes();
+  QString fetchRow() { return toText(fetchRowBytes()); }
+  QString fetchField() { return toText(fetchFieldBytes()); }
+
+  // The whole buffer as a caller would see it: `width` characters, the
+  // last value, its NUL and whatever tail earlier values left.
+  QByteArray contents() const;
+  int width() const { return width_; }
+
+  static QString toText(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  }
+
+private:
+  std::string_view finish(int32_t fullLength);
+
+  int width_;
+  QByteArray buffer_;    // width_ bytes plus the closing NUL
+  QByteArray overflow_;  // a value longer than the width, whole
+};
+
+}  // namespace Module1

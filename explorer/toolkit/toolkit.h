@@ -1,0 +1,83 @@
+// The thin seam between the windows and Qt: message boxes, the settings
+// store, twips, the loaded-window list, one pass of pending events, the
+// end of the program, and the skip-failing-steps mode of the layout.
+// Tests stand in for a person through the hooks below.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+
+namespace toolkit {
+
+inline const QString ApplicationTitle = QStringLiteral("Korvane");
+
+// ---- Message boxes --------------------------------------------------------
+enum class MsgButtons { OK, YesNo };
+enum class MsgIcon { None, Information, Critical };
+enum class MsgResult { OK, Yes, No };
+
+struct MsgBoxRequest {
+  QString prompt;  // as the caller gave it (a CR still a CR)
+  MsgButtons buttons;
+  MsgIcon icon;
+  QString title;   // the title shown: ApplicationTitle when none was given
+};
+
+// Shows a modal message box and returns the button pressed. An empty
+// title shows the application title; a carriage return in the prompt
+// starts a new line.
+MsgResult MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OK,
+                 MsgIcon icon = MsgIcon::None, const QString &title = {});
+
+// Tests answer message boxes here instead of a person. Returns the
+// previous responder; an empty function restores the real box.
+using MsgBoxResponder = std::function<MsgResult(const MsgBoxRequest &)>;
+MsgBoxResponder setMsgBoxResponder(MsgBoxResponder responder);
+
+// ---- Settings store (per user, application "Korvane") --------------------
+// Read a text value, or `defaultValue` when the key is missing.
+QString GetSetting(const QString &section, const QString &key, const QString &defaultValue);
+void SaveSetting(const QString &section, const QString &key, const QString &value);
+
+// ---- Twips ----------------------------------------------------------------
+inline constexpr float TwipsPerPixel = 15.0f;
+inline int twipsToPixels(float twips) { return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f)); }
+inline float pixelsToTwips(int pixels) { return float(pixels) * TwipsPerPixel; }
+
+// ---- Loaded windows, in load order (index 0: the main window) ------------
+// A window registers itself when created and leaves when destroyed.
+void registerLoadedWindow(QWidget *window);
+int loadedWindowCount();
+QWidget *loadedWindow(int index);
+
+// ---- Pending events -------------------------------------------------------
+// Lets the pending window events run once, then returns.
+void DoEvents();
+
+// ---- End of the program ---------------------------------------------------
+// Ends the program at once: no window's closing steps run. Tests replace
+// it to observe the end without leaving the test program.
+void EndProgram();
+using EndProgramHook = std::function<void()>;
+EndProgramHook setEndProgramHook(EndProgramHook hook);
+
+// ---- Skip failing steps ---------------------------------------------------
+// A step that fails throws StepFailed (or any std::exception); the runner
+// skips it silently and goes on with the next.
+struct StepFailed : std::exception {
+  const char *what() const noexcept override { return "step failed"; }
+};
+void runSkippingFailures(std::initializer_list<std::function<void()>> steps);
+
+// ---- Text services ---------------------------------------------------------
+// Leading blanks skipped, the longest leading numeric part taken (none: 0),
+// rounded to the nearest whole number, halves to even.
+int lenientToInt(const QString &text);
+// A strict number, or `fallback` when the text is not one.
+float strictToFloat(const QString &text, float fallback);
+// Decimal text of a single-precision value; a whole number has no point.
+QString floatToText(float value);
+
+}  // namespace toolkit

@@ -1,0 +1,61 @@
+#include "treeview.h"
+
+namespace toolkit {
+namespace {
+// Each item carries its insertion index, so a click maps back to a number.
+constexpr int IndexRole = Qt::UserRole + 1;
+constexpr int KeyRole = Qt::UserRole + 2;
+}  // namespace
+
+TreeViewControl::TreeViewControl(QWidget *parent) : QTreeWidget(parent) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setUniformRowHeights(true);
+  connect(this, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem *item, int) { emit NodeClick(item); });
+}
+
+void TreeViewControl::clearNodes() {
+  clear();
+  nodes_.clear();
+  byKey_.clear();
+}
+
+QTreeWidgetItem *TreeViewControl::addNode(const QString &relativeKey, const QString &key,
+                                          const QString &text) {
+  if (!key.isEmpty() && byKey_.contains(key)) return nullptr;
+  QTreeWidgetItem *parent = nullptr;
+  if (!relativeKey.isEmpty()) {
+    parent = byKey_.value(relativeKey);
+    if (!parent) return nullptr;
+  }
+  auto *item = new QTreeWidgetItem(QStringList{text});
+  nodes_.push_back(item);
+  item->setData(0, IndexRole, int(nodes_.size()));
+  if (!key.isEmpty()) {
+    item->setData(0, KeyRole, key);
+    byKey_.insert(key, item);
+  }
+  if (parent)
+    parent->addChild(item);
+  else
+    addTopLevelItem(item);
+  return item;
+}
+
+QTreeWidgetItem *TreeViewControl::node(int index) const {
+  return index >= 1 && index <= int(nodes_.size()) ? nodes_[size_t(index - 1)] : nullptr;
+}
+
+int TreeViewControl::indexOf(const QTreeWidgetItem *item) const {
+  if (!item || item->treeWidget() != this) return 0;
+  return item->data(0, IndexRole).toInt();
+}
+
+void TreeViewControl::ensureVisible(QTreeWidgetItem *item) {
+  if (!item) return;
+  for (QTreeWidgetItem *p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+  scrollToItem(item);
+}
+
+}  // namespace toolkit
