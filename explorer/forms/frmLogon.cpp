@@ -1,13 +1,171 @@
 #include "frmLogon.h"
 
-#include "frmMain.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <quarvo.h>
 
-frmLogon *frmLogon::showForm() { return nullptr; }
-frmLogon *frmLogon::loaded() { return nullptr; }
-frmLogon::frmLogon() = default;
+#include "fillguard.h"
+#include "frmMain.h"
+#include "module1.h"
+#include "toolkit.h"
+
+using namespace Module1;
+using toolkit::MsgBox;
+using toolkit::MsgButtons;
+using toolkit::MsgIcon;
+
+namespace {
+
+QPointer<frmLogon> loadedLogon;
+
+// Places a control by its design geometry in twips.
+void placeTwips(QWidget *w, float left, float top, float width, float height) {
+  w->setGeometry(toolkit::twipsToPixels(left), toolkit::twipsToPixels(top),
+                 toolkit::twipsToPixels(width), toolkit::twipsToPixels(height));
+}
+
+bool isBlank(const QString &text) { return TrimSpaces(text).isEmpty(); }
+
+const QString DontWork = QStringLiteral("Don't work ...");
+
+}  // namespace
+
+QString DefaultLogonPassword() {
+  return QString::fromUtf8(qgetenv("KORVANE_DEFAULT_LOGON_PASSWORD"));
+}
+
+frmLogon *frmLogon::loaded() { return loadedLogon.data(); }
+
+frmLogon *frmLogon::showForm() {
+  if (!loadedLogon) loadedLogon = new frmLogon;
+  loadedLogon->show();
+  loadedLogon->raise();
+  loadedLogon->activateWindow();
+  return loadedLogon;
+}
+
+frmLogon::frmLogon() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Login"));
+  setFixedSize(toolkit::twipsToPixels(4680), toolkit::twipsToPixels(1710));
+  toolkit::registerLoadedWindow(this);
+
+  Label1 = new QLabel(QStringLiteral("Host"), this);
+  placeTwips(Label1, 75, 75, 1065, 240);
+  txtHost = new QLineEdit(QStringLiteral("127.0.0.1"), this);
+  placeTwips(txtHost, 1275, 75, 3315, 315);
+  Label2 = new QLabel(QStringLiteral("User"), this);
+  placeTwips(Label2, 75, 450, 1065, 240);
+  txtUser = new QLineEdit(QStringLiteral("root"), this);
+  placeTwips(txtUser, 1275, 450, 3315, 315);
+  Label3 = new QLabel(QStringLiteral("Password"), this);
+  placeTwips(Label3, 75, 825, 1065, 240);
+  txtPasswd = new QLineEdit(DefaultLogonPassword(), this);
+  txtPasswd->setEchoMode(QLineEdit::Password);
+  txtPasswd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
+  placeTwips(txtPasswd, 1275, 825, 3315, 315);
+  CmdConnect = new QPushButton(QStringLiteral("&Connect"), this);
+  placeTwips(CmdConnect, 1275, 1275, 1365, 315);
+  CmdCancel = new QPushButton(QStringLiteral("Canc&el"), this);
+  placeTwips(CmdCancel, 3225, 1275, 1365, 315);
+  // Enter and Escape press neither button.
+  for (QPushButton *b : {CmdConnect, CmdCancel}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+
+  setTabOrder(txtHost, txtUser);
+  setTabOrder(txtUser, txtPasswd);
+  setTabOrder(txtPasswd, CmdConnect);
+  setTabOrder(CmdConnect, CmdCancel);
+  txtHost->setFocus();
+
+  connect(CmdConnect, &QPushButton::clicked, this,
+          [this] { whenNotFilling(this, [this] { CmdConnect_Click(); }); });
+  connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdCancel_Click(); });
+}
+
 frmLogon::~frmLogon() = default;
-void frmLogon::CmdConnect_Click() {}
-void frmLogon::CmdCancel_Click() {}
-QString DefaultLogonPassword() { return {}; }
-void frmMain::mnuDisconnect_Click() {}
-void frmMain::mnuExit_Click() {}
+
+void frmLogon::CmdConnect_Click() {
+  if (IsConnected) {
+    MsgBox(QStringLiteral("You must Disconnect first !"), MsgButtons::OK, MsgIcon::Information);
+    return;
+  }
+  if (isBlank(txtHost->text())) {
+    MsgBox(QStringLiteral("Must HOST !"), MsgButtons::OK, MsgIcon::Critical, DontWork);
+    return;
+  }
+  if (isBlank(txtUser->text())) {
+    MsgBox(QStringLiteral("Must USER !"), MsgButtons::OK, MsgIcon::Critical, DontWork);
+    return;
+  }
+  if (isBlank(txtPasswd->text())) {
+    MsgBox(QStringLiteral("Must PASSWORD !"), MsgButtons::OK, MsgIcon::Critical, DontWork);
+    return;
+  }
+
+  CurrentHost = txtHost->text();
+  const QString host = TrimSpaces(txtHost->text());
+  {
+    const QByteArray hostCopy = BridgeCopy(host);
+    const QByteArray userCopy = BridgeCopy(TrimSpaces(txtUser->text()));
+    QByteArray passwordCopy = BridgeCopy(TrimSpaces(txtPasswd->text()));
+    ConnectResult = Q_fnConecteaza(hostCopy.constData(), userCopy.constData(), passwordCopy.constData(), 0);
+    passwordCopy.fill('\0');  // the copy does not outlive the call
+  }
+
+  if (ConnectResult == 0) {
+    MsgBox(QStringLiteral("ERROR: You can't connect to ") + host, MsgButtons::OK, MsgIcon::Critical,
+           QStringLiteral("FSsss!Nu merge ..."));
+    return;
+  }
+
+  MsgBox(QStringLiteral("Successfuly Connect at ") + host, MsgButtons::OK, MsgIcon::Information,
+         QStringLiteral("OK"));
+  IsConnected = true;
+  close();  // unloads the dialog; nothing below touches it
+
+  const int32_t status = Q_TrimitQuery("show databases;");
+  if (status == QUARVO_SENT) {
+    const int32_t rows = Q_fnNrRows();
+    const int32_t columns = Q_fnNrFields();
+    frmMain::instance()->LoadTree(rows, columns);
+  } else if (status == QUARVO_REFUSED) {
+    MsgBox(QStringLiteral("Your Query is not send successful !"));
+  } else {
+    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost,
+           MsgButtons::OK, MsgIcon::Critical,
+           QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
+  }
+}
+
+void frmLogon::CmdCancel_Click() { close(); }
+
+// ---- The lifecycle items of the main window's "Logon" menu ---------------
+
+void frmMain::mnuDisconnect_Click() {
+  whenNotFilling(this, [] {
+    Q_FreeMe();
+    Q_fnClose();
+    IsConnected = false;
+  });
+}
+
+void frmMain::mnuExit_Click() {
+  whenNotFilling(this, [] {
+    if (IsConnected) {
+      const auto answer =
+          MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
+                     QStringLiteral("Are you sure to exit ?"),
+                 MsgButtons::YesNo, MsgIcon::Information);
+      if (answer != toolkit::MsgResult::Yes) return;
+    }
+    Q_FreeMe();
+    Q_fnClose();
+    toolkit::EndProgram();
+  });
+}

@@ -1,6 +1,113 @@
-#include "frmMain.h"
+// The result grid: emptying it, pouring the bridge's current result into
+// it under the progress pop-up, and the table browser that fills it when a
+// table is clicked in the tree.
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <cmath>
+#include <memory>
+#include <quarvo.h>
 
-void frmMain::ClearGrid() {}
-void frmMain::LoadGrid(int32_t, int32_t, int) {}
-bool frmMain::isFilling() { return false; }
-void frmMain::Tree_NodeClick(QTreeWidgetItem *) {}
+#include "fillguard.h"
+#include "frmMain.h"
+#include "frmPercent.h"
+#include "listview.h"
+#include "module1.h"
+#include "toolkit.h"
+#include "treeview.h"
+
+using namespace Module1;
+
+namespace {
+
+bool filling = false;
+
+// Marks a fill as running for as long as it lives.
+struct FillScope {
+  FillScope() { filling = true; }
+  ~FillScope() { filling = false; }
+  FillScope(const FillScope &) = delete;
+  FillScope &operator=(const FillScope &) = delete;
+};
+
+// Share of rows loaded once row `row` of `rows` is read, rounded to the
+// nearest whole percent, halves to even.
+int16_t percentLoaded(int32_t row, int32_t rows) {
+  return int16_t(std::nearbyint(double(row) / double(rows) * 100.0));
+}
+
+}  // namespace
+
+bool frmMain::isFilling() { return filling; }
+
+void whenNotFilling(QObject *context, std::function<void()> action) {
+  if (!filling) {
+    action();
+    return;
+  }
+  // The fill lets pending events run only once; a zero timer fires after
+  // that pass, from the event loop, once the fill has returned.
+  QTimer::singleShot(0, context, [context, action = std::move(action)]() mutable {
+    whenNotFilling(context, std::move(action));
+  });
+}
+
+void frmMain::ClearGrid() {
+  ListView->clearColumnHeaders();
+  ListView->clearItems();
+}
+
+void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
+  FillScope scope;
+
+  FixedWidthBuffer names(FieldNameWidth);
+  for (int32_t i = 1; i <= columns; ++i) {
+    const QString header = names.fetchField();
+    ListView->addColumnHeader(header, ListView->widthTwips() / 8.0f);
+  }
+
+  ListView->setView(toolkit::ListViewControl::Report);
+  ListView->setFullRowSelect(true);
+  ListView->setGridLines(true);
+
+  toolkit::DoEvents();
+
+  auto popup = std::make_unique<frmPercent>();
+  popup->show();
+
+  toolkit::GridModel *model = ListView->model();
+  model->beginBulkAppend();
+  FixedWidthBuffer cells(cellWidth);
+  for (int32_t r = 1; r <= rows; ++r) {
+    popup->setPercent(percentLoaded(r, rows));
+    int item = 0;
+    for (int32_t k = 1; k <= columns; ++k) {
+      Q_fnCounter(r, k);
+      const std::string_view cell = cells.fetchRowBytes();
+      if (k == 1)
+        item = model->addItem(r, cell);
+      else
+        model->setSubItem(item, k - 1, cell);
+    }
+  }
+  model->endBulkAppend();
+  popup.reset();
+}
+
+void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
+  const int index = Tree->indexOf(node);
+  if (index <= 1) return;  // the root (or no node of this tree)
+  whenNotFilling(this, [this, index] {
+    QTreeWidgetItem *clicked = Tree->node(index);
+    if (!clicked || !clicked->parent()) return;  // the tree was rebuilt meanwhile
+    const QString parentText = clicked->parent()->text(0);
+    Q_TrimitQuery(BridgeCopy(QStringLiteral("USE ") + QuotedIdentifier(parentText) + u';').constData());
+    Q_TrimitQuery(
+        BridgeCopy(QStringLiteral("SELECT * FROM ") + QuotedIdentifier(clicked->text(0)) + u';').constData());
+    const int32_t rows = Q_fnNrRows();
+    const int32_t columns = Q_fnNrFields();
+    ClearGrid();
+    if (TrimSpaces(CurrentHost).compare(parentText, Qt::CaseInsensitive) != 0)
+      LoadGrid(rows, columns, TableCellWidth);
+    Q_FreeMe();
+  });
+}

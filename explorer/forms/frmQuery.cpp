@@ -1,9 +1,116 @@
 #include "frmQuery.h"
 
-frmQuery *frmQuery::showForm() { return nullptr; }
-frmQuery *frmQuery::loaded() { return nullptr; }
-frmQuery::frmQuery() = default;
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <quarvo.h>
+
+#include "fillguard.h"
+#include "frmMain.h"
+#include "module1.h"
+#include "toolkit.h"
+
+using namespace Module1;
+
+namespace {
+
+QPointer<frmQuery> loadedQuery;
+
+void placeTwips(QWidget *w, float left, float top, float width, float height) {
+  w->setGeometry(toolkit::twipsToPixels(left), toolkit::twipsToPixels(top),
+                 toolkit::twipsToPixels(width), toolkit::twipsToPixels(height));
+}
+
+}  // namespace
+
+frmQuery *frmQuery::loaded() { return loadedQuery.data(); }
+
+frmQuery *frmQuery::showForm() {
+  if (!loadedQuery) loadedQuery = new frmQuery;
+  if (!loadedQuery->isVisible()) {
+    // Centred on the screen each time it is shown.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+      QRect frame = loadedQuery->frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      loadedQuery->move(frame.topLeft());
+    }
+  }
+  loadedQuery->show();
+  loadedQuery->raise();
+  loadedQuery->activateWindow();
+  return loadedQuery;
+}
+
+frmQuery::frmQuery() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  // Closing through the frame discards the dialog and its history; the
+  // dialog hides itself after showing a result and keeps both.
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Send Quey"));
+  setFixedSize(toolkit::twipsToPixels(7530), toolkit::twipsToPixels(1935));
+  toolkit::registerLoadedWindow(this);
+
+  txtQuery = new QLineEdit(this);
+  placeTwips(txtQuery, 75, 75, 7365, 315);
+  CmdSend = new QPushButton(QStringLiteral("Send"), this);
+  placeTwips(CmdSend, 6075, 1425, 1365, 390);
+  CmdSend->setAutoDefault(false);
+  CmdSend->setDefault(false);
+  Frame1 = new QGroupBox(QStringLiteral("History of Query"), this);
+  placeTwips(Frame1, 75, 525, 7365, 765);
+  Combo1 = new QComboBox(Frame1);
+  Combo1->setEditable(true);
+  Combo1->setInsertPolicy(QComboBox::NoInsert);  // only accepted statements enter the history
+  Combo1->setMaxCount(INT_MAX);
+  placeTwips(Combo1, 75, 300, 7215, 315);
+
+  setTabOrder(txtQuery, CmdSend);
+  setTabOrder(CmdSend, Combo1);
+  txtQuery->setFocus();
+
+  auto send = [this] { whenNotFilling(this, [this] { CmdSend_Click(); }); };
+  connect(CmdSend, &QPushButton::clicked, this, send);
+  connect(txtQuery, &QLineEdit::returnPressed, this, send);  // Enter in the query box
+  connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+}
+
 frmQuery::~frmQuery() = default;
-void frmQuery::ResultQuery(QString &) {}
-void frmQuery::CmdSend_Click() {}
-void frmQuery::Combo1_Click() {}
+
+void frmQuery::CmdSend_Click() {
+  QString statement = TrimAtNul(txtQuery->text());
+  ResultQuery(statement);
+  txtQuery->clear();
+}
+
+void frmQuery::Combo1_Click() { txtQuery->setText(Combo1->currentText()); }
+
+void frmQuery::ResultQuery(QString &MQuery) {
+  if (Q_MyPing() == -1) {
+    toolkit::MsgBox(QStringLiteral("Server ") + CurrentHost + QStringLiteral(" don't answer !"));
+    return;
+  }
+  const QByteArray copy = BridgeCopy(MQuery);
+  const int32_t status = Q_TrimitQuery(copy.constData());
+  MQuery = QString::fromUtf8(copy);  // the statement as it was sent
+  if (status != QUARVO_SENT) {
+    toolkit::MsgBox(QStringLiteral("Your Query is not send successful !"));
+    return;
+  }
+  Combo1->addItem(MQuery);
+
+  const int32_t rows = Q_fnNrRows();
+  const int32_t columns = Q_fnNrFields();
+  if (rows == 0 && columns == 0) {
+    toolkit::MsgBox(QStringLiteral("Command ") + MQuery + QStringLiteral(" was send successfuly."));
+    return;
+  }
+  frmMain *main = frmMain::instance();
+  main->ClearGrid();
+  if (!TrimSpaces(CurrentHost).isEmpty()) main->LoadGrid(rows, columns, QueryCellWidth);
+  Q_FreeMe();
+  hide();
+}

@@ -13,6 +13,19 @@ QString TrimAtNul(const QString &text) {
   return nul < 0 ? text : text.left(nul);
 }
 
+QString TrimSpaces(const QString &text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin] == u' ') ++begin;
+  while (end > begin && text[end - 1] == u' ') --end;
+  return text.mid(begin, end - begin);
+}
+
+QString QuotedIdentifier(const QString &name) {
+  QString quoted = name;
+  quoted.replace(u'`', QStringLiteral("``"));
+  return u'`' + quoted + u'`';
+}
+
 FixedWidthBuffer::FixedWidthBuffer(int width)
     : width_(width), buffer_(width + 1, ' ') {
   buffer_[width] = '\0';

@@ -20,6 +20,15 @@ extern bool IsConnected;
 // The part of `text` before its first NUL; `text` itself when it has none.
 QString TrimAtNul(const QString &text);
 
+// `text` without the spaces at both ends (other white space stays).
+QString TrimSpaces(const QString &text);
+
+// `name` as a quoted identifier: in backquotes, inner backquotes doubled.
+QString QuotedIdentifier(const QString &name);
+
+// NUL-terminated UTF-8 copy of `text` for one bridge call.
+inline QByteArray BridgeCopy(const QString &text) { return text.toUtf8(); }
+
 // Buffer widths of each use, in bytes.
 inline constexpr int DatabaseNameWidth = 85;
 inline constexpr int TableNameWidth = 77;
