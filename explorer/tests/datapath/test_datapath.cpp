@@ -1,0 +1,506 @@
+// The explorer's data path against the real test server: logon, the
+// database tree, the table browser, the grid with its progress pop-up, the
+// query dialog, Disconnect and Exit. Windows are driven through their own
+// controls; message boxes are answered here.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <quarvo.h>
+
+#include <deque>
+
+#include "frmLogon.h"
+#include "frmMain.h"
+#include "frmPercent.h"
+#include "frmQuery.h"
+#include "listview.h"
+#include "module1.h"
+#include "testenv.h"
+#include "toolkit.h"
+#include "treeview.h"
+
+using korvane::test::TestDb;
+using toolkit::MsgBoxRequest;
+using toolkit::MsgButtons;
+using toolkit::MsgIcon;
+using toolkit::MsgResult;
+
+namespace {
+
+// Answers message boxes and keeps what they said.
+struct MessageLog {
+  std::vector<MsgBoxRequest> shown;
+  std::deque<MsgResult> answers;  // default: OK, or No for a Yes/No box
+
+  void install() {
+    toolkit::setMsgBoxResponder([this](const MsgBoxRequest &r) {
+      shown.push_back(r);
+      if (!answers.empty()) {
+        MsgResult a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::OK;
+    });
+  }
+  std::vector<QString> prompts() const {
+    std::vector<QString> p;
+    for (const auto &r : shown) p.push_back(r.prompt);
+    return p;
+  }
+};
+
+const char *const DataSql = R"SQL(
+DROP DATABASE IF EXISTS kv_shop;
+CREATE DATABASE kv_shop CHARACTER SET utf8mb4;
+CREATE TABLE kv_shop.items (id INT PRIMARY KEY, name VARCHAR(40) NULL, price DECIMAL(8,2) NULL, note TEXT NULL);
+INSERT INTO kv_shop.items VALUES (1, 'pen', 1.50, NULL), (2, NULL, 2.00, ''), (3, 'book', NULL, REPEAT('x', 5000));
+CREATE TABLE kv_shop.empty_one (a INT, b VARCHAR(5), c DATE);
+CREATE TABLE kv_shop.eight (n INT);
+INSERT INTO kv_shop.eight SELECT seq FROM kv_shop.seq_1_to_8;
+CREATE TABLE kv_shop.one (n INT);
+INSERT INTO kv_shop.one VALUES (7);
+CREATE TABLE kv_shop.many (n INT);
+INSERT INTO kv_shop.many SELECT seq FROM kv_shop.seq_1_to_199;
+DROP DATABASE IF EXISTS `kv odd``name`;
+CREATE DATABASE `kv odd``name` CHARACTER SET utf8mb4;
+CREATE TABLE `kv odd``name`.`t;--x` (v VARCHAR(10));
+INSERT INTO `kv odd``name`.`t;--x` VALUES ('odd');
+DROP DATABASE IF EXISTS `kv_ünï日本`;
+CREATE DATABASE `kv_ünï日本` CHARACTER SET utf8mb4;
+CREATE TABLE `kv_ünï日本`.`tåble` (w VARCHAR(10));
+INSERT INTO `kv_ünï日本`.`tåble` VALUES ('ü');
+DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';
+CREATE USER 'kv_limited'@'127.0.0.1' IDENTIFIED BY 'limited-pw';
+GRANT SELECT ON kv_shop.* TO 'kv_limited'@'127.0.0.1';
+)SQL";
+
+class DataPath : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(TestDb::hasServer());
+    TestDb::exec(DataSql);
+  }
+  static void TearDownTestSuite() {
+    TestDb::exec("DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"
+                 "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';");
+  }
+
+  void SetUp() override {
+    messages.install();
+    toolkit::setEndProgramHook([this] { ++programEnds; });
+    main = new frmMain;
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  }
+
+  void TearDown() override {
+    // Leave the bridge as a fresh start would find it.
+    Q_FreeMe();
+    Q_fnClose();
+    Module1::IsConnected = false;
+    delete frmLogon::loaded();
+    delete frmQuery::loaded();
+    delete main;
+    toolkit::setMsgBoxResponder({});
+    toolkit::setEndProgramHook({});
+  }
+
+  // Opens the logon dialog from the menu, types into it and presses Connect.
+  void logon(const QString &host, const QString &user, const QString &password) {
+    main->mnumnuLogonmnuConnect->trigger();
+    frmLogon *dialog = frmLogon::loaded();
+    ASSERT_NE(dialog, nullptr);
+    for (auto [box, text] : {std::pair{dialog->txtHost, host}, {dialog->txtUser, user},
+                             {dialog->txtPasswd, password}}) {
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Delete);
+      QTest::keyClicks(box, text);
+    }
+    QTest::mouseClick(dialog->CmdConnect, Qt::LeftButton);
+  }
+  void logonAsTestUser(const QString &host = QStringLiteral("127.0.0.1")) {
+    logon(host, QString::fromStdString(TestDb::user()), QString::fromStdString(TestDb::password()));
+  }
+
+  toolkit::TreeViewControl *tree() const { return main->Tree; }
+
+  QTreeWidgetItem *databaseNode(const QString &name) const {
+    QTreeWidgetItem *root = tree()->node(1);
+    for (int i = 0; root && i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == name) return root->child(i);
+    return nullptr;
+  }
+  QTreeWidgetItem *tableNode(const QString &database, const QString &table) const {
+    QTreeWidgetItem *db = databaseNode(database);
+    for (int i = 0; db && i < db->childCount(); ++i)
+      if (db->child(i)->text(0) == table) return db->child(i);
+    return nullptr;
+  }
+
+  // Clicks a node the way a person does: makes it visible, then clicks it.
+  void click(QTreeWidgetItem *node) {
+    ASSERT_NE(node, nullptr);
+    tree()->ensureVisible(node);
+    const QRect r = tree()->visualItemRect(node);
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+  }
+
+  toolkit::GridModel *grid() const { return main->ListView->model(); }
+  QStringList headers() const {
+    QStringList h;
+    for (int c = 0; c < grid()->columnCount(); ++c) h << grid()->columnText(c);
+    return h;
+  }
+  QStringList row(int r) const {
+    QStringList cells;
+    for (int c = 0; c < grid()->columnCount(); ++c) cells << grid()->cellText(r, c);
+    return cells;
+  }
+
+  frmQuery *openQuery() {
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    frmQuery *q = frmQuery::loaded();
+    if (!q) {  // the shortcut needs an active window; the menu item is the same action
+      main->mnuSndQuery->trigger();
+      q = frmQuery::loaded();
+    }
+    return q;
+  }
+  void send(frmQuery *q, const QString &statement, bool withEnter = false) {
+    QTest::keyClicks(q->txtQuery, statement);
+    if (withEnter)
+      QTest::keyClick(q->txtQuery, Qt::Key_Return);
+    else
+      QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+  }
+
+  MessageLog messages;
+  int programEnds = 0;
+  frmMain *main = nullptr;
+};
+
+// ---- Logon -----------------------------------------------------------------
+
+TEST_F(DataPath, EmptyBoxesAreRefusedOneAtATime) {
+  struct Case {
+    QString host, user, password, prompt;
+  };
+  const std::vector<Case> cases = {
+      {"", "u", "p", "Must HOST !"},
+      {"   ", "u", "p", "Must HOST !"},
+      {"h", "", "p", "Must USER !"},
+      {"h", "  ", "p", "Must USER !"},
+      {"h", "u", "", "Must PASSWORD !"},
+      {"", "", "", "Must HOST !"},
+  };
+  for (const Case &c : cases) {
+    messages.shown.clear();
+    logon(c.host, c.user, c.password);
+    ASSERT_EQ(messages.shown.size(), 1u) << c.prompt.toStdString();
+    EXPECT_EQ(messages.shown[0].prompt, c.prompt);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown[0].title, "Don't work ...");
+    EXPECT_NE(frmLogon::loaded(), nullptr) << "the dialog stays open";
+    EXPECT_FALSE(Module1::IsConnected);
+  }
+}
+
+TEST_F(DataPath, RefusedPasswordKeepsTheDialogAndTheHostTried) {
+  logon(" 127.0.0.1 ", QString::fromStdString(TestDb::user()), "wrong password");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "ERROR: You can't connect to 127.0.0.1");
+  EXPECT_EQ(messages.shown[0].title, "FSsss!Nu merge ...");
+  EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(Module1::CurrentHost, " 127.0.0.1 ");
+  EXPECT_EQ(Module1::ConnectResult, 0);
+  EXPECT_FALSE(Module1::IsConnected);
+  frmLogon *dialog = frmLogon::loaded();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->txtPasswd->text(), "wrong password");
+  // A retry with the right password from the same dialog works.
+  dialog->txtPasswd->setText(QString::fromStdString(TestDb::password()));
+  QTest::mouseClick(dialog->CmdConnect, Qt::LeftButton);
+  EXPECT_TRUE(Module1::IsConnected);
+}
+
+TEST_F(DataPath, SuccessfulLogonBuildsTheTreeWithTheHostAsTyped) {
+  logonAsTestUser(" 127.0.0.1  ");
+  ASSERT_GE(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "Successfuly Connect at 127.0.0.1");
+  EXPECT_EQ(messages.shown[0].title, "OK");
+  EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmLogon::loaded(), nullptr) << "the dialog is unloaded";
+  EXPECT_TRUE(Module1::IsConnected);
+
+  ASSERT_GE(tree()->nodeCount(), 1);
+  EXPECT_EQ(tree()->node(1)->text(0), " 127.0.0.1  ");
+  EXPECT_TRUE(tree()->node(1)->isExpanded());
+
+  // The key list pairs with the database nodes, and the keys count up.
+  const QTreeWidgetItem *root = tree()->node(1);
+  ASSERT_EQ(main->List1->count(), root->childCount());
+  for (int i = 0; i < root->childCount(); ++i)
+    EXPECT_EQ(main->List1->item(i)->text(), root->child(i)->text(0) + QString::number(i + 1));
+
+  // Every table hangs under its own database, names whole and exact.
+  EXPECT_NE(tableNode("kv_shop", "items"), nullptr);
+  EXPECT_NE(tableNode("kv_shop", "empty_one"), nullptr);
+  EXPECT_NE(tableNode("kv odd`name", "t;--x"), nullptr);
+  EXPECT_NE(tableNode("kv_ünï日本", "tåble"), nullptr);
+  ASSERT_NE(databaseNode("kv_shop"), nullptr);
+  EXPECT_EQ(databaseNode("kv_shop")->childCount(), 5);
+  EXPECT_EQ(databaseNode("kv odd`name")->childCount(), 1);
+}
+
+TEST_F(DataPath, SecondLogonShowsOnlyTheNewAccountsDatabases) {
+  logonAsTestUser();
+  ASSERT_NE(databaseNode("kv odd`name"), nullptr);
+  main->mnuDisconnect->trigger();
+  EXPECT_FALSE(Module1::IsConnected);
+  EXPECT_NE(databaseNode("kv odd`name"), nullptr) << "Disconnect leaves the tree";
+
+  logon("127.0.0.1", "kv_limited", "limited-pw");
+  ASSERT_TRUE(Module1::IsConnected);
+  EXPECT_EQ(tree()->node(1)->text(0), "127.0.0.1");
+  EXPECT_EQ(databaseNode("kv odd`name"), nullptr);
+  ASSERT_NE(databaseNode("kv_shop"), nullptr);
+  EXPECT_EQ(tableNode("kv_shop", "items")->parent(), databaseNode("kv_shop"));
+}
+
+TEST_F(DataPath, ConnectWhileConnectedOnlyWarns) {
+  logonAsTestUser();
+  messages.shown.clear();
+  const int nodes = tree()->nodeCount();
+  logon("elsewhere", "x", "y");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "You must Disconnect first !");
+  EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+  EXPECT_EQ(messages.shown[0].title, "Korvane");
+  EXPECT_EQ(tree()->nodeCount(), nodes);
+  EXPECT_EQ(Module1::CurrentHost, "127.0.0.1");
+}
+
+TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
+  logonAsTestUser();
+  // Names as a server could list them: a case repeat, a name that comes
+  // back later, an empty first name, and a key collision (db1 + 1 = db11,
+  // db + 11 = db11).
+  struct Case {
+    const char *names;
+    QStringList texts;
+    QStringList keys;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT 'Test' UNION ALL SELECT 'test' UNION ALL SELECT 'x'", {"Test", "x"}, {"Test1", "x2"}},
+      {"SELECT 'a' UNION ALL SELECT 'b' UNION ALL SELECT 'a'", {"a", "b", "a"}, {"a1", "b2", "a3"}},
+      {"SELECT '' UNION ALL SELECT 'z'", {"z"}, {"z1"}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Q_TrimitQuery(c.names), 0);
+    const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
+    main->LoadTree(rows, cols);
+    QStringList texts, keys;
+    for (int n = 2; n <= tree()->nodeCount(); ++n) texts << tree()->node(n)->text(0);
+    for (int i = 0; i < main->List1->count(); ++i) keys << main->List1->item(i)->text();
+    EXPECT_EQ(texts, c.texts) << c.names;
+    EXPECT_EQ(keys, c.keys) << c.names;
+  }
+
+  QString collide = "SELECT 'db1'";
+  for (int i = 0; i < 9; ++i) collide += QStringLiteral(" UNION ALL SELECT 'd%1'").arg(i);
+  collide += " UNION ALL SELECT 'db'";
+  ASSERT_EQ(Q_TrimitQuery(collide.toUtf8().constData()), 0);
+  const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
+  main->LoadTree(rows, cols);
+  ASSERT_EQ(tree()->nodeCount(), 12);
+  ASSERT_EQ(main->List1->count(), 11);
+  QSet<QString> keys;
+  for (int i = 0; i < main->List1->count(); ++i) keys.insert(main->List1->item(i)->text());
+  EXPECT_EQ(keys.size(), 11) << "every database node has its own key";
+  EXPECT_EQ(tree()->node(12)->text(0), "db");
+}
+
+// ---- Table browser and grid ---------------------------------------------------
+
+TEST_F(DataPath, ClickingATableFillsTheGrid) {
+  logonAsTestUser();
+  click(tableNode("kv_shop", "items"));
+  EXPECT_EQ(headers(), QStringList({"id", "name", "price", "note"}));
+  ASSERT_EQ(grid()->rowCount(), 3);
+  EXPECT_EQ(row(0), QStringList({"1", "pen", "1.50", "NULL"}));
+  EXPECT_EQ(row(1), QStringList({"2", "NULL", "2.00", ""}));
+  EXPECT_EQ(row(2).mid(0, 3), QStringList({"3", "book", "NULL"}));
+  EXPECT_EQ(row(2)[3], QString(5000, u'x')) << "a long cell arrives whole";
+  EXPECT_EQ(main->ListView->View(), toolkit::ListViewControl::Report);
+  EXPECT_TRUE(main->ListView->fullRowSelect());
+  EXPECT_TRUE(main->ListView->gridLines());
+  // Every header is an eighth of the list view's width.
+  EXPECT_FLOAT_EQ(grid()->columnWidthTwips(0), main->ListView->widthTwips() / 8.0f);
+  EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released after the fill";
+
+  click(tableNode("kv odd`name", "t;--x"));
+  EXPECT_EQ(headers(), QStringList({"v"}));
+  ASSERT_EQ(grid()->rowCount(), 1);
+  EXPECT_EQ(row(0), QStringList({"odd"}));
+
+  click(tableNode("kv_ünï日本", "tåble"));
+  EXPECT_EQ(row(0), QStringList({"ü"}));
+}
+
+TEST_F(DataPath, EmptyTableShowsHeadersOnly) {
+  logonAsTestUser();
+  click(tableNode("kv_shop", "empty_one"));
+  EXPECT_EQ(headers(), QStringList({"a", "b", "c"}));
+  EXPECT_EQ(grid()->rowCount(), 0);
+}
+
+TEST_F(DataPath, DatabaseNodeEmptiesTheGridAndRootChangesNothing) {
+  logonAsTestUser();
+  click(tableNode("kv_shop", "one"));
+  ASSERT_EQ(grid()->rowCount(), 1);
+
+  click(tree()->node(1));
+  EXPECT_EQ(grid()->rowCount(), 1) << "a click on the root changes nothing";
+  EXPECT_EQ(headers(), QStringList({"n"}));
+
+  click(databaseNode("kv_shop"));
+  EXPECT_EQ(grid()->rowCount(), 0);
+  EXPECT_EQ(grid()->columnCount(), 0);
+}
+
+TEST_F(DataPath, ThePopUpShowsThePercentOfRowsLoaded) {
+  logonAsTestUser();
+  std::vector<int> seen;
+  frmPercent::setPercentObserver([&](int16_t percent) { seen.push_back(percent); });
+  click(tableNode("kv_shop", "one"));
+  EXPECT_EQ(seen, std::vector<int>({100}));
+
+  seen.clear();
+  click(tableNode("kv_shop", "eight"));
+  EXPECT_EQ(seen, std::vector<int>({12, 25, 38, 50, 62, 75, 88, 100}));
+
+  seen.clear();
+  click(tableNode("kv_shop", "many"));
+  ASSERT_EQ(seen.size(), 199u);
+  EXPECT_EQ(seen.front(), 1);
+  EXPECT_EQ(seen[1], 1);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+  seen.clear();
+  click(tableNode("kv_shop", "empty_one"));
+  EXPECT_TRUE(seen.empty()) << "an empty table sets no percentage";
+  frmPercent::setPercentObserver({});
+}
+
+// ---- Query dialog -------------------------------------------------------------
+
+TEST_F(DataPath, QueryDialogOutcomesAndHistory) {
+  logonAsTestUser();
+  messages.shown.clear();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->windowTitle(), "Send Quey");
+
+  // Accepted without a result: a message, the history grows, the grid stays.
+  click(tableNode("kv_shop", "one"));
+  send(q, "USE kv_shop");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "Command USE kv_shop was send successfuly.");
+  EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+  EXPECT_EQ(messages.shown[0].title, "Korvane");
+  EXPECT_TRUE(q->txtQuery->text().isEmpty());
+  EXPECT_TRUE(q->isVisible());
+  EXPECT_EQ(grid()->rowCount(), 1);
+
+  // Refused: a message, no history entry, the box emptied.
+  send(q, "SELEKT nonsense", /*withEnter=*/true);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].prompt, "Your Query is not send successful !");
+  EXPECT_TRUE(q->txtQuery->text().isEmpty());
+  EXPECT_EQ(q->Combo1->count(), 1);
+
+  // A result: the grid shows it and the dialog hides, keeping its history.
+  send(q, "SELECT n, n * 2 AS twice FROM eight WHERE n <= 2", /*withEnter=*/true);
+  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_FALSE(q->isVisible());
+  EXPECT_EQ(headers(), QStringList({"n", "twice"}));
+  ASSERT_EQ(grid()->rowCount(), 2);
+  EXPECT_EQ(row(1), QStringList({"2", "4"}));
+
+  // Columns without rows still fill the grid (headers only).
+  q = openQuery();
+  ASSERT_EQ(q->Combo1->count(), 2);
+  send(q, "SELECT * FROM empty_one");
+  EXPECT_EQ(headers(), QStringList({"a", "b", "c"}));
+  EXPECT_EQ(grid()->rowCount(), 0);
+
+  // Picking from the history fills the box without sending; the same
+  // statement sent again enters the history twice.
+  q = openQuery();
+  q->Combo1->setCurrentIndex(0);
+  emit q->Combo1->activated(0);
+  EXPECT_EQ(q->txtQuery->text(), "USE kv_shop");
+  EXPECT_EQ(messages.shown.size(), 2u) << "picking sends nothing";
+  QTest::keyClick(q->txtQuery, Qt::Key_Return);
+  EXPECT_EQ(q->Combo1->count(), 4);
+  EXPECT_EQ(q->Combo1->itemText(3), "USE kv_shop");
+  EXPECT_EQ(q->Combo1->itemText(0), "USE kv_shop");
+
+  // An empty statement is sent too; the server decides.
+  const size_t before = messages.shown.size();
+  QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+  ASSERT_EQ(messages.shown.size(), before + 1);
+  EXPECT_EQ(messages.shown.back().prompt, "Your Query is not send successful !");
+}
+
+TEST_F(DataPath, AfterDisconnectTheServerDoesNotAnswer) {
+  logonAsTestUser(" 127.0.0.1");
+  main->mnuDisconnect->trigger();
+  messages.shown.clear();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  send(q, "SELECT 1");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "Server  127.0.0.1 don't answer !");
+  EXPECT_EQ(q->Combo1->count(), 0);
+  EXPECT_TRUE(q->txtQuery->text().isEmpty());
+}
+
+TEST_F(DataPath, ExitAsksWhileConnected) {
+  logonAsTestUser(" 127.0.0.1 ");
+  messages.shown.clear();
+  messages.answers = {MsgResult::No};
+  main->mnuExit->trigger();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "You are connected to  127.0.0.1  !\rAre you sure to exit ?");
+  EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+  EXPECT_EQ(messages.shown[0].title, "Korvane");
+  EXPECT_EQ(programEnds, 0);
+  EXPECT_EQ(Q_MyPing(), 0) << "the connection stays open";
+
+  messages.answers = {MsgResult::Yes};
+  main->mnuExit->trigger();
+  EXPECT_EQ(programEnds, 1);
+  EXPECT_EQ(Q_MyPing(), -1) << "the connection is closed";
+
+  // Not connected: no question.
+  Module1::IsConnected = false;
+  messages.shown.clear();
+  main->mnuExit->trigger();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(programEnds, 2);
+}
+
+}  // namespace
