@@ -1,0 +1,142 @@
+// Result cursor exports: the counts, the counters and the four fetches.
+// Each fetch first chooses its text (moving the cursors as it goes), then
+// copies it out; nothing here allocates.
+#include <climits>
+#include <cstring>
+
+#include "quarvo.h"
+#include "state.h"
+
+using quarvo::state;
+using quarvo::Text;
+
+namespace {
+
+template <size_t N>
+constexpr Text fixed(const char (&s)[N]) {
+  return {s, N - 1};
+}
+
+// The text of a cell of the current row, cut at its first zero byte.
+// Cells are binary: their length comes from the row's lengths.
+Text cell(int32_t column) {
+  const char *data = state.currentRow[column];
+  if (!data || !state.currentLengths) return fixed(QUARVO_TEXT_NULL);
+  size_t size = state.currentLengths[column];
+  if (const void *nul = std::memchr(data, 0, size)) size = static_cast<const char *>(nul) - data;
+  return {data, size};
+}
+
+Text fieldName(const MYSQL_FIELD *field) {
+  size_t size = field->name_length;
+  if (const void *nul = std::memchr(field->name, 0, size)) size = static_cast<const char *>(nul) - field->name;
+  return {field->name, size};
+}
+
+Text chooseRow() {
+  if (state.storedRowCount == 0 && state.storedFieldCount == 0) return fixed(QUARVO_TEXT_USE_AFFECTED_ROWS);
+  if (!state.storedResult) return fixed(QUARVO_TEXT_RESULT_NULL);
+  if (state.columnCounter == 0) {
+    // The only move of the row cursor.
+    state.currentRow = mysql_fetch_row(state.storedResult);
+    if (!state.currentRow) {
+      state.currentLengths = nullptr;
+      return fixed(QUARVO_TEXT_ROWS_NULL);
+    }
+    state.currentLengths = mysql_fetch_lengths(state.storedResult);
+    return cell(0);
+  }
+  if (state.rowCounter == state.storedRowCount) return fixed(QUARVO_TEXT_NO_MORE_ROWS);
+  // The stored count may belong to an earlier result: range-check against
+  // the fields this row really has.
+  if (!state.currentRow || state.columnCounter < 0 ||
+      static_cast<unsigned>(state.columnCounter) >= mysql_num_fields(state.storedResult))
+    return fixed(QUARVO_TEXT_ROW_COUNTER_ERROR);
+  return cell(state.columnCounter);
+}
+
+Text chooseField() {
+  if (!state.storedResult) return fixed(QUARVO_TEXT_RESULT_NULL);
+  if (state.storedFieldCount == 1) {
+    // By number, leaving the field cursor where it is. The client library
+    // does not range-check the number, so this does.
+    state.currentField = nullptr;
+    if (state.columnCounter >= 0 &&
+        static_cast<unsigned>(state.columnCounter) < mysql_num_fields(state.storedResult))
+      state.currentField = mysql_fetch_field_direct(state.storedResult, static_cast<unsigned>(state.columnCounter));
+    return state.currentField ? fieldName(state.currentField) : fixed(QUARVO_TEXT_DATA_ERROR);
+  }
+  if (state.columnCounter != 0) return fixed(QUARVO_TEXT_COLUMN_COUNTER_ERROR);
+  state.currentField = mysql_fetch_field(state.storedResult);
+  return state.currentField ? fieldName(state.currentField) : fixed(QUARVO_TEXT_COLUMN_COUNTER_ERROR);
+}
+
+// The full length as the sized reads return it.
+int32_t lengthOf(Text text) { return text.size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(text.size); }
+
+// Writes at most size bytes: the text's start and a NUL.
+void putSized(Text text, char *out, int32_t size) {
+  if (!out || size <= 0) return;
+  size_t n = text.size < static_cast<size_t>(size) ? text.size : static_cast<size_t>(size) - 1;
+  if (n) std::memcpy(out, text.data, n);
+  out[n] = '\0';
+}
+
+// The unsized form: the caller vouches that the whole text fits.
+void putWhole(Text text, char *out) {
+  if (!out) return;
+  if (text.size) std::memcpy(out, text.data, text.size);
+  out[text.size] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t Q_fnNrRows(void) {
+  if (!state.storedResult) return 0;
+  state.storedRowCount = static_cast<int32_t>(mysql_num_rows(state.storedResult));
+  return state.storedRowCount;
+}
+
+int32_t Q_fnNrFields(void) {
+  if (!state.storedResult) return 0;
+  state.storedFieldCount = static_cast<int32_t>(mysql_num_fields(state.storedResult));
+  return state.storedFieldCount;
+}
+
+int32_t Q_fnCounter(int32_t NrR, int32_t NrC) {
+  // Unsigned arithmetic wraps where signed would overflow.
+  state.rowCounter = static_cast<int32_t>(static_cast<uint32_t>(NrR) - 1u);
+  state.columnCounter = static_cast<int32_t>(static_cast<uint32_t>(NrC) - 1u);
+  return static_cast<int32_t>(static_cast<uint32_t>(state.rowCounter) + static_cast<uint32_t>(state.columnCounter));
+}
+
+void Q_fnFetchRow(char *sROutString) {
+  state.lastText = chooseRow();
+  putWhole(state.lastText, sROutString);
+}
+
+void Q_fnFetchField(char *sFOutString) {
+  state.lastText = chooseField();
+  putWhole(state.lastText, sFOutString);
+}
+
+int32_t Q_fnFetchRowN(char *out, int32_t size) {
+  state.lastText = chooseRow();
+  putSized(state.lastText, out, size);
+  return lengthOf(state.lastText);
+}
+
+int32_t Q_fnFetchFieldN(char *out, int32_t size) {
+  state.lastText = chooseField();
+  putSized(state.lastText, out, size);
+  return lengthOf(state.lastText);
+}
+
+int32_t Q_fnLastText(char *out, int32_t size) {
+  putSized(state.lastText, out, size);
+  return lengthOf(state.lastText);
+}
+
+}  // extern "C"

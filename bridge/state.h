@@ -1,0 +1,44 @@
+// The bridge's one process-wide state and the helpers every export shares.
+// Internal: nothing here is exported (see quarvo.map).
+#pragma once
+
+#include <mysql.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarvo {
+
+// A text chosen by a fetch: a cell, a field name or an in-band text. It
+// points into the stored result (cells, names) or into static storage
+// (in-band texts) and is already cut at its first zero byte.
+struct Text {
+  const char *data;
+  size_t size;
+};
+
+struct State {
+  MYSQL *connection;
+  MYSQL_RES *storedResult;
+  MYSQL_ROW currentRow;
+  // Cell lengths of currentRow, taken once when the row is fetched:
+  // mysql_fetch_lengths walks the whole row on every call.
+  unsigned long *currentLengths;
+  MYSQL_FIELD *currentField;
+  int32_t storedRowCount;
+  int32_t storedFieldCount;
+  int32_t rowCounter;
+  int32_t columnCounter;
+  // The text last chosen by a fetch, for Q_fnLastText. Empty when the
+  // stored result it may point into is released.
+  Text lastText;
+};
+
+// All zero at load; no constructor runs, nothing is done at unload.
+extern State state;
+
+// Frees the stored result, if any, and forgets everything that points
+// into it: the current row and field and the last chosen text.
+void releaseResult();
+
+}  // namespace quarvo

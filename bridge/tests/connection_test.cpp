@@ -1,0 +1,205 @@
+// Connecting, sending statements, releasing, closing and pinging.
+#include <string>
+#include <thread>
+
+#include "bridge_fixture.h"
+#include "testenv.h"
+
+using korvane::test::TestDb;
+using namespace quarvo_test;
+
+namespace {
+
+// A port on 127.0.0.1 where nothing listens: the test server's port
+// numbers are taken at random far above it.
+constexpr int32_t kClosedPort = 9;
+
+struct RefusedLogon {
+  const char *what;
+  std::string user, password;
+  int32_t port;
+};
+
+class RefusedLogonTest : public testing::TestWithParam<RefusedLogon> {
+ protected:
+  void TearDown() override { Q_fnClose(); }
+};
+
+// A refused or unreachable logon still holds a connection object: a
+// statement gives -1 (not -2) and the ping reports the failure.
+TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
+  const RefusedLogon &c = GetParam();
+  EXPECT_EQ(Q_fnConecteaza(TestDb::host().c_str(), c.user.c_str(), c.password.c_str(), c.port), 0);
+  EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
+  EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_NE(Q_MyPing(), 0);
+  EXPECT_EQ(Q_AffectedRows(), 0);
+  // The failed object is replaced by the next attempt.
+  EXPECT_EQ(connectBridge(TestDb::password()), 1);
+  EXPECT_EQ(Q_MyPing(), 0);
+  EXPECT_EQ(Q_fnClose(), 1);
+  EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logons, RefusedLogonTest,
+    testing::Values(RefusedLogon{"wrong_password", TestDb::user(), "not-the-password", TestDb::port()},
+                    RefusedLogon{"unknown_user", "qv_nobody", "x", TestDb::port()},
+                    RefusedLogon{"nothing_listening", TestDb::user(), TestDb::password(), kClosedPort}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+using ConnectionTest = BridgeTest;
+
+TEST_F(ConnectionTest, CloseAndPingAreHarmlessWithNothingHeld) {
+  EXPECT_EQ(Q_MyPing(), 0);
+  EXPECT_EQ(Q_fnClose(), 1);
+  EXPECT_EQ(Q_fnClose(), 1);
+  EXPECT_EQ(Q_MyPing(), -1);
+  EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
+  EXPECT_EQ(Q_AffectedRows(), 0);
+}
+
+TEST_F(ConnectionTest, StatementsWithoutRowsStoreNothing) {
+  send("SELECT 1, 2");  // counts taken, so the fetch below is not "Use AffectedRows"
+  ASSERT_EQ(Q_fnNrFields(), 2);
+  for (const char *sql : {"USE `%`", "CREATE TABLE t (n INT)", "INSERT INTO t VALUES (1), (2), (3)",
+                          "UPDATE t SET n = n + 1", "SET @qv = 1", "DO 1"}) {
+    std::string stmt = sql;
+    if (auto at = stmt.find('%'); at != std::string::npos) stmt.replace(at, 1, db);
+    SCOPED_TRACE(stmt);
+    EXPECT_EQ(Q_TrimitQuery(stmt.c_str()), QUARVO_SENT);
+    EXPECT_EQ(Q_fnNrRows(), 0);
+    EXPECT_EQ(Q_fnNrFields(), 0);
+    EXPECT_EQ(Q_AffectedRows(), 0);
+    EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
+    EXPECT_EQ(fetchField(), QUARVO_TEXT_RESULT_NULL);
+  }
+}
+
+// A statement that does not go through releases the previous result.
+TEST_F(ConnectionTest, FailedStatementReleasesThePreviousResult) {
+  const struct {
+    const char *what;
+    void (*before)();
+    int32_t status;
+  } cases[] = {
+      {"refused by the server", [] {}, QUARVO_REFUSED},
+      {"no connection", [] { Q_fnClose(); }, QUARVO_NO_LINK},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Q_MyPing() != 0) {
+      ASSERT_EQ(connectBridge(TestDb::password()), 1);
+    }
+    send("SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3");
+    ASSERT_EQ(Q_fnNrRows(), 3);
+    ASSERT_EQ(Q_fnNrFields(), 1);
+    Q_fnCounter(1, 1);
+    ASSERT_EQ(fetchRow(), "1");
+    c.before();
+    EXPECT_EQ(Q_TrimitQuery("SELEKT 2"), c.status);
+    EXPECT_EQ(Q_fnNrRows(), 0);
+    EXPECT_EQ(Q_fnNrFields(), 0);
+    EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
+    EXPECT_EQ(fetchField(), QUARVO_TEXT_RESULT_NULL);
+  }
+}
+
+TEST_F(ConnectionTest, FreeMeResetsCountersAndIsHarmlessTwice) {
+  send("SELECT 'a', 'b' UNION ALL SELECT 'c', 'd'");
+  Q_fnNrRows();
+  Q_fnNrFields();
+  Q_fnCounter(2, 2);
+  Q_FreeMe();
+  Q_FreeMe();
+  EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
+  send("SELECT 'e', 'f' UNION ALL SELECT 'g', 'h'");
+  // The counters are back at 0: the fetch takes the first cell of the first row.
+  EXPECT_EQ(fetchRow(), "e");
+  EXPECT_EQ(fetchField(), "e");
+}
+
+// The counts last taken outlive new statements, Q_FreeMe and Q_fnClose;
+// "No more rows !" compares against them, not against the new result.
+TEST_F(ConnectionTest, StoredCountsOutliveTheirResult) {
+  send("SELECT 1, 1 UNION ALL SELECT 2, 2 UNION ALL SELECT 3, 3");
+  ASSERT_EQ(Q_fnNrRows(), 3);
+  ASSERT_EQ(Q_fnNrFields(), 2);
+  Q_FreeMe();
+  send("USE `" + db + "`");
+  EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_EQ(Q_fnNrFields(), 0);
+  Q_fnClose();
+  ASSERT_EQ(connectBridge(TestDb::password()), 1);
+  send("SELECT 1, 'x' UNION ALL SELECT 2, 'y' UNION ALL SELECT 3, 'z' UNION ALL SELECT 4, 'w'");
+  Q_fnCounter(1, 1);
+  EXPECT_EQ(fetchRow(), "1");
+  Q_fnCounter(4, 2);  // RowCounter 3 equals the kept row count 3
+  EXPECT_EQ(fetchRow(), QUARVO_TEXT_NO_MORE_ROWS);
+}
+
+// Closing leaves the stored result readable and releasable.
+TEST_F(ConnectionTest, ResultOutlivesClose) {
+  send("SELECT 'kept', 'too'");
+  Q_fnNrRows();
+  Q_fnNrFields();
+  EXPECT_EQ(Q_fnClose(), 1);
+  Q_fnCounter(1, 1);
+  EXPECT_EQ(fetchRow(), "kept");
+  Q_fnCounter(1, 2);
+  EXPECT_EQ(fetchRow(), "too");
+  Q_FreeMe();
+  EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
+}
+
+TEST_F(ConnectionTest, AffectedRowsStaysZeroWhileConnected) {
+  send("CREATE TABLE t (n INT)");
+  for (const char *sql : {"INSERT INTO t VALUES (1), (2), (3)", "DELETE FROM t WHERE n > 1", "SELECT n FROM t"}) {
+    SCOPED_TRACE(sql);
+    send(sql);
+    EXPECT_EQ(Q_AffectedRows(), 0);
+  }
+  // The stored result is untouched by the question.
+  EXPECT_EQ(Q_fnNrRows(), 1);
+  EXPECT_EQ(Q_fnNrFields(), 1);
+  Q_fnCounter(1, 1);
+  EXPECT_EQ(fetchRow(), "1");
+}
+
+// A statement with columns whose rows cannot be taken is a failure, even
+// though the server accepted it: the result header arrived, the rows did not.
+TEST_F(ConnectionTest, RowsThatCannotBeTakenAreAFailure) {
+  send("CREATE TABLE t (id INT PRIMARY KEY, pad MEDIUMTEXT)");
+  send("INSERT INTO t VALUES (1, REPEAT('x', 100000)), (2, 'y'), (3, 'z')");
+  send("CREATE FUNCTION fail_on_2(n INT) RETURNS INT DETERMINISTIC "
+       "BEGIN IF n = 2 THEN SIGNAL SQLSTATE '45000'; END IF; RETURN n; END");
+
+  // Row 2 raises an error after the header and row 1 have been sent.
+  EXPECT_EQ(Q_TrimitQuery("SELECT fail_on_2(id), pad FROM t ORDER BY id"), QUARVO_REFUSED);
+  EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_EQ(Q_MyPing(), 0);
+
+  // The link is dropped while the rows are on their way: row 2 sleeps
+  // until another session kills the connection.
+  send("SELECT CONNECTION_ID()");
+  Q_fnNrRows();
+  Q_fnNrFields();
+  Q_fnCounter(1, 1);
+  const std::string id = fetchRow();
+  std::thread killer([&] {
+    for (int i = 0; i < 1000; ++i) {
+      if (TestDb::scalar("SELECT STATE FROM information_schema.PROCESSLIST WHERE ID = " + id) == "User sleep") {
+        TestDb::exec("KILL CONNECTION " + id);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the statement never reached its sleep";
+  });
+  EXPECT_EQ(Q_TrimitQuery("SELECT id, pad, SLEEP(IF(id = 2, 60, 0)) FROM t ORDER BY id"), QUARVO_REFUSED);
+  killer.join();
+  EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_NE(Q_MyPing(), 0);
+}
+
+}  // namespace
