@@ -77,6 +77,8 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override;    // applies the stored view mode
   void resizeEvent(QResizeEvent *event) override;  // frmMain_layout.cpp
+  void changeEvent(QEvent *event) override;        // frmMain_layout.cpp: state changes resize too
+  void showEvent(QShowEvent *event) override;      // frmMain_layout.cpp: the frame becomes known
   void closeEvent(QCloseEvent *event) override;    // Unload
   bool eventFilter(QObject *watched, QEvent *event) override;  // splitter mouse events
 
@@ -89,4 +91,7 @@ private:
   void imgSplitter_MouseUp();
 
   bool SplitterMoving = false;
+  // Outer size asked for at load, applied again once the frame is known.
+  float loadWidth_ = 0, loadHeight_ = 0;
+  bool shownOnce_ = false;
 };

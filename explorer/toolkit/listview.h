@@ -11,6 +11,7 @@ class QStackedWidget;
 class QListView;
 class QTreeView;
 class QAbstractItemView;
+class QAbstractItemModel;
 
 namespace toolkit {
 
@@ -28,15 +29,20 @@ public:
   // Column headers (text and width in twips).
   void clearColumns();
   void addColumn(const QString &text, float widthTwips);
+  int headerCount() const;  // columnCount() is at least 1, for the icon modes
   QString columnText(int column) const;
   float columnWidthTwips(int column) const;
 
   // Items: an item is a row; its text is column 0, sub-item n is column n.
+  // itemCount() counts every item held, also those of a bulk append not
+  // yet announced (rowCount() is what the views have been told).
+  int itemCount() const;
   void clearItems();
-  // Adds an item at 1-based `position` (rowCount()+1 appends); returns its
-  // 0-based row.
+  // Adds an item at 1-based `position` (itemCount()+1 appends; a position
+  // outside 1..itemCount()+1 is brought into it); returns its 0-based row.
   int addItem(int position, std::string_view text);
-  // Sets sub-item `subItem` (1-based) of the item at 0-based `row`.
+  // Sets sub-item `subItem` (1-based) of the item at 0-based `row`; a row
+  // or sub-item number out of range changes nothing.
   void setSubItem(int row, int subItem, std::string_view text);
   // The cell text; "" for a sub-item never set.
   std::string_view cellBytes(int row, int column) const;
@@ -88,6 +94,9 @@ public:
   QTreeView *reportView() const { return report_; }
 
 private:
+  void attach(QAbstractItemView *view, QAbstractItemModel *model);
+  void applyColumnWidths();
+
   GridModel *model_;
   QStackedWidget *stack_;
   QListView *icons_;   // modes 0, 1, 2
@@ -95,6 +104,7 @@ private:
   int mode_ = LargeIcons;
   bool fullRowSelect_ = false;
   bool gridLines_ = false;
+  class GridLinesDelegate *gridDelegate_;
 };
 
 }  // namespace toolkit

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 
@@ -46,11 +47,29 @@ inline constexpr float TwipsPerPixel = 15.0f;
 inline int twipsToPixels(float twips) { return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f)); }
 inline float pixelsToTwips(int pixels) { return float(pixels) * TwipsPerPixel; }
 
+// Geometry in twips. For a control: its place in the parent and its size.
+// For a window: its outer bounds, frame included. A value that was set is
+// read back exactly as long as the widget still sits on the pixel it was
+// rounded to; otherwise the pixel value is read. The setters throw
+// StepFailed for a negative width or height and while the widget's window
+// is minimized; a window also refuses to be sized while maximized.
+float leftTw(const QWidget *w);
+float topTw(const QWidget *w);
+float widthTw(const QWidget *w);
+float heightTw(const QWidget *w);
+void setLeftTw(QWidget *w, float left);
+void setTopTw(QWidget *w, float top);
+void setWidthTw(QWidget *w, float width);
+void setHeightTw(QWidget *w, float height);
+void moveTw(QWidget *w, float left, float top, float width, float height);
+
 // ---- Loaded windows, in load order (index 0: the main window) ------------
 // A window registers itself when created and leaves when destroyed.
 void registerLoadedWindow(QWidget *window);
 int loadedWindowCount();
-QWidget *loadedWindow(int index);
+QWidget *loadedWindow(int index);  // nullptr outside 0..count-1
+// Unloads a window: its close steps run, then it is destroyed.
+void unloadWindow(QWidget *window);
 
 // ---- Pending events -------------------------------------------------------
 // Lets the pending window events run once, then returns.
@@ -60,6 +79,9 @@ void DoEvents();
 // Ends the program at once: no window's closing steps run. Tests replace
 // it to observe the end without leaving the test program.
 void EndProgram();
+// True once the default EndProgram has run: the event loop is leaving and
+// no window may run its closing steps any more.
+bool programEnding();
 using EndProgramHook = std::function<void()>;
 EndProgramHook setEndProgramHook(EndProgramHook hook);
 

@@ -1,0 +1,208 @@
+#include "frmMain.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+#include "frmLogon.h"
+#include "frmQuery.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
+
+using namespace toolkit;
+
+namespace {
+
+frmMain *theMain = nullptr;
+const QString Settings = QStringLiteral("Settings");
+
+// The status bar: "Status", then the date and the time, which the bar
+// keeps current by itself.
+class StatusBar : public QStatusBar {
+public:
+  explicit StatusBar(QWidget *parent) : QStatusBar(parent) {
+    setAutoFillBackground(true);  // opaque: its clock's repaints stay its own
+    const int minWidth = twipsToPixels(1440);
+    for (QLabel *&panel : panels_) {
+      panel = new QLabel(this);
+      panel->setMinimumWidth(minWidth);
+    }
+    panels_[0]->setText(QStringLiteral("Status"));
+    addWidget(panels_[0], 1);
+    addPermanentWidget(panels_[1]);
+    addPermanentWidget(panels_[2]);
+    tick();
+    connect(&clock_, &QTimer::timeout, this, [this] { tick(); });
+    clock_.start(1000);
+  }
+
+  QLabel *panel(int i) const { return panels_[i]; }
+
+private:
+  void tick() {
+    const QLocale locale;
+    panels_[1]->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    panels_[2]->setText(locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+  }
+
+  QLabel *panels_[3];
+  QTimer clock_;
+};
+
+QWidget *opaque(QWidget *w) {
+  w->setAutoFillBackground(true);
+  return w;
+}
+
+}  // namespace
+
+frmMain *frmMain::instance() { return theMain; }
+
+frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
+  theMain = this;
+  setWindowTitle(QStringLiteral("Project1"));
+
+  // Menus. The menu bar is opaque so that its hover repaints are not
+  // repaints of the window.
+  opaque(menuBar());
+  mnumnuLogon = menuBar()->addMenu(QStringLiteral("Logon"));
+  mnumnuLogonmnuConnect = mnumnuLogon->addAction(QStringLiteral("Connect"));
+  mnuDisconnect = mnumnuLogon->addAction(QStringLiteral("Disconnect"));
+  mnuExit = mnumnuLogon->addAction(QStringLiteral("Exit"));
+  mnuQuery = menuBar()->addMenu(QStringLiteral("Querys"));
+  mnuSndQuery = mnuQuery->addAction(QStringLiteral("Send Query"));
+  mnuSndQuery->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(mnumnuLogonmnuConnect, &QAction::triggered, this, &frmMain::mnuConnect_Click);
+  connect(mnuDisconnect, &QAction::triggered, this, &frmMain::mnuDisconnect_Click);
+  connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
+  connect(mnuSndQuery, &QAction::triggered, this, &frmMain::mnuSndQuery_Click);
+
+  // The client area below the menu bar. Its own background is the
+  // window's surface; every control on it is opaque, so that only a
+  // repaint of that surface reaches paintEvent().
+  auto *client = new QWidget(this);
+  setCentralWidget(client);
+
+  picTitles = opaque(new QWidget(client));
+  for (int i = 0; i < 2; ++i) {
+    lblTitle[i] = new QLabel(i == 0 ? QStringLiteral(" TreeView:") : QStringLiteral(" ListView:"), picTitles);
+    lblTitle[i]->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblTitle[i]->setLineWidth(1);
+  }
+  Tree = new toolkit::TreeViewControl(client);
+  opaque(Tree);
+  connect(Tree, &toolkit::TreeViewControl::NodeClick, this, &frmMain::Tree_NodeClick);
+
+  imgSplitter = new QWidget(client);  // transparent: it shows the window's surface
+  imgSplitter->setCursor(Qt::SizeHorCursor);
+  imgSplitter->setMouseTracking(true);
+  imgSplitter->installEventFilter(this);
+
+  ListView = new toolkit::ListViewControl(client);
+
+  picSplitter = opaque(new QWidget(client));
+  QPalette grey = picSplitter->palette();
+  grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+  picSplitter->setPalette(grey);
+  picSplitter->hide();
+
+  List1 = new QListWidget(client);
+  List1->hide();
+
+  sbStatusBar = new StatusBar(this);
+  setStatusBar(sbStatusBar);
+
+  // Design geometry. The tree, the splitter and the list view start at the
+  // title strip's bottom (300), so that they end at the status bar's top.
+  resize(twipsToPixels(6585), twipsToPixels(5715));
+  moveTw(picTitles, 0, 0, 6585, 300);
+  moveTw(lblTitle[0], 0, 15, 2535, 270);
+  moveTw(lblTitle[1], 2850, 15, 3210, 270);
+  moveTw(Tree, 0, 300, 2535, 4800);
+  moveTw(imgSplitter, 2625, 300, 150, 4785);
+  moveTw(picSplitter, 6300, 675, 72, 4800);
+  moveTw(ListView, 2880, 300, 3210, 4800);
+  moveTw(List1, 5775, 150, 840, 450);
+
+  // The window has no minimum size of its own: the layout code enforces
+  // the minimum width, and panels that do not fit are cut off.
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+
+  registerLoadedWindow(this);
+  Form_Load();
+}
+
+frmMain::~frmMain() {
+  if (theMain == this) theMain = nullptr;
+}
+
+void frmMain::Form_Load() {
+  // A stored value that is not a number counts as missing.
+  auto placement = [](const char *key, float fallback) {
+    return strictToFloat(GetSetting(Settings, QString::fromLatin1(key), floatToText(fallback)), fallback);
+  };
+  float left = placement("MainLeft", 1000);
+  float top = placement("MainTop", 1000);
+  const float width = placement("MainWidth", 6500);
+  const float height = placement("MainHeight", 6500);
+
+  // A placement that no screen shows any more (a monitor since unplugged)
+  // moves onto the primary screen, keeping its size.
+  const QRect wanted(twipsToPixels(left), twipsToPixels(top), std::max(1, twipsToPixels(width)),
+                     std::max(1, twipsToPixels(height)));
+  bool onScreen = false;
+  for (const QScreen *s : QGuiApplication::screens()) onScreen |= s->geometry().intersects(wanted);
+  if (!onScreen && QGuiApplication::primaryScreen()) {
+    const QRect home = QGuiApplication::primaryScreen()->availableGeometry();
+    left = pixelsToTwips(home.x());
+    top = pixelsToTwips(home.y());
+  }
+
+  // A size the window refuses (a negative one) leaves the design size.
+  runSkippingFailures({[&] { setLeftTw(this, left); },
+                       [&] { setTopTw(this, top); },
+                       [&] { setWidthTw(this, width); },
+                       [&] { setHeightTw(this, height); }});
+  loadWidth_ = width;
+  loadHeight_ = height;
+}
+
+void frmMain::paintEvent(QPaintEvent *event) {
+  QMainWindow::paintEvent(event);
+  ListView->setView(lenientToInt(GetSetting(Settings, QStringLiteral("ViewMode"), QStringLiteral("0"))));
+}
+
+void frmMain::closeEvent(QCloseEvent *event) {
+  if (!programEnding()) Form_Unload();
+  event->accept();
+}
+
+void frmMain::Form_Unload() {
+  // The other windows go first, the last opened first.
+  const int n = loadedWindowCount() - 1;
+  for (int i = n; i >= 1; --i)
+    if (QWidget *w = loadedWindow(i)) unloadWindow(w);
+
+  if (!isMinimized()) {
+    SaveSetting(Settings, QStringLiteral("MainLeft"), floatToText(outerLeft()));
+    SaveSetting(Settings, QStringLiteral("MainTop"), floatToText(outerTop()));
+    SaveSetting(Settings, QStringLiteral("MainWidth"), floatToText(outerWidth()));
+    SaveSetting(Settings, QStringLiteral("MainHeight"), floatToText(outerHeight()));
+  }
+  SaveSetting(Settings, QStringLiteral("ViewMode"), QString::number(ListView->View()));
+}
+
+void frmMain::mnuConnect_Click() { frmLogon::showForm(); }
+
+void frmMain::mnuSndQuery_Click() { frmQuery::showForm(); }

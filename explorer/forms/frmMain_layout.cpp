@@ -1,0 +1,139 @@
+// frmMain's layout: the minimum width, the fitting of the controls to the
+// window and the splitter between the tree and the list view. Every step
+// runs with failures skipped: a size that a control or a minimized window
+// refuses leaves that control as it was.
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <cmath>
+
+#include "frmMain.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
+
+using namespace toolkit;
+
+float frmMain::outerLeft() const { return leftTw(this); }
+float frmMain::outerTop() const { return topTw(this); }
+float frmMain::outerWidth() const { return widthTw(this); }
+float frmMain::outerHeight() const { return heightTw(this); }
+
+float frmMain::innerHeight() const {
+  // The client area below the menu bar (none when the desktop shows the
+  // menus elsewhere). It goes below zero in a window shorter than its menu bar.
+  const QWidget *menu = menuWidget();
+  return pixelsToTwips(height() - (menu && !menu->isHidden() ? menu->height() : 0));
+}
+
+void frmMain::resizeEvent(QResizeEvent *event) {
+  QMainWindow::resizeEvent(event);
+  Form_Resize();
+}
+
+void frmMain::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void frmMain::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  // The frame exists only now: give the window the outer size it was
+  // loaded with, frame included.
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  runSkippingFailures({[&] { if (outerWidth() != loadWidth_) setWidthTw(this, loadWidth_); },
+                       [&] { if (outerHeight() != loadHeight_) setHeightTw(this, loadHeight_); }});
+}
+
+void frmMain::Form_Resize() {
+  // picTitles is docked to the top edge and spans the client width.
+  picTitles->resize(width(), picTitles->height());
+  runSkippingFailures({[&] {
+    if (outerWidth() < 3000) setWidthTw(this, 3000);  // no minimum height
+  }});
+  float x = leftTw(imgSplitter);
+  SizeControls(x);
+}
+
+void frmMain::SizeControls(float &x) {
+  runSkippingFailures({
+      [&] { if (x < 1500) x = 1500; },
+      [&] { if (x > outerWidth() - 1500) x = outerWidth() - 1500; },  // wins over the lower bound
+      [&] { setWidthTw(Tree, x); },
+      [&] { setLeftTw(imgSplitter, x); },
+      [&] { setLeftTw(ListView, x + 40); },
+      [&] { setWidthTw(ListView, outerWidth() - (widthTw(Tree) + 140)); },
+      [&] { setWidthTw(lblTitle[0], widthTw(Tree)); },
+      [&] { setLeftTw(lblTitle[1], leftTw(ListView) + 20); },
+      [&] { setWidthTw(lblTitle[1], widthTw(ListView) - 40); },
+      [&] { setTopTw(ListView, topTw(Tree)); },
+      [&] {
+        const float titles = topTw(picTitles) + heightTw(picTitles);
+        setHeightTw(Tree, sbStatusBar->isHidden() ? innerHeight() - titles
+                                                  : innerHeight() - (heightTw(sbStatusBar) + titles));
+      },
+      [&] { setHeightTw(ListView, heightTw(Tree)); },
+      [&] { setTopTw(imgSplitter, topTw(Tree)); },
+      [&] { setHeightTw(imgSplitter, heightTw(Tree)); },
+  });
+}
+
+// ---- Splitter ---------------------------------------------------------------
+// While the button is held on imgSplitter the grey bar follows the pointer;
+// the release lays the controls out at the bar. Qt keeps sending the moves
+// and the release to imgSplitter once it was pressed.
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == imgSplitter) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        imgSplitter_MouseDown();
+        return true;
+      case QEvent::MouseMove:
+        imgSplitter_MouseMove(float(static_cast<QMouseEvent *>(event)->position().x()) * TwipsPerPixel);
+        return true;
+      case QEvent::MouseButtonRelease:
+        imgSplitter_MouseUp();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::imgSplitter_MouseDown() {
+  runSkippingFailures({
+      [&] {
+        const float barWidth = float(int(std::nearbyint(widthTw(imgSplitter))) / 2);
+        moveTw(picSplitter, leftTw(imgSplitter), topTw(imgSplitter), barWidth, heightTw(imgSplitter) - 20);
+      },
+      [&] {
+        picSplitter->raise();
+        picSplitter->show();
+      },
+      [&] { SplitterMoving = true; },
+  });
+}
+
+void frmMain::imgSplitter_MouseMove(float x) {
+  if (!SplitterMoving) return;
+  runSkippingFailures({[&] {
+    const float p = leftTw(imgSplitter) + x;
+    if (p < 500)
+      setLeftTw(picSplitter, 500);
+    else if (p > outerWidth() - 500)
+      setLeftTw(picSplitter, outerWidth() - 500);
+    else
+      setLeftTw(picSplitter, p);
+  }});
+}
+
+void frmMain::imgSplitter_MouseUp() {
+  float x = leftTw(picSplitter);
+  SizeControls(x);
+  picSplitter->hide();
+  SplitterMoving = false;
+}

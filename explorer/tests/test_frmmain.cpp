@@ -1,0 +1,393 @@
+// frmMain through real widgets: placement and view mode in the settings
+// store, unloading of the other windows, layout and splitter.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <memory>
+
+#include "frmLogon.h"
+#include "frmMain.h"
+#include "frmQuery.h"
+#include "listview.h"
+#include "toolkit.h"
+#include "treeview.h"
+
+using namespace toolkit;
+
+namespace {
+
+QString stored(const char *key) { return GetSetting("Settings", key, "<missing>"); }
+void store(const char *key, const QString &value) { SaveSetting("Settings", key, value); }
+
+class FrmMain : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").clear();
+  }
+  void TearDown() override {
+    w.reset();
+    while (loadedWindowCount() > 0) delete loadedWindow(loadedWindowCount() - 1);
+  }
+
+  frmMain &open() {
+    w = std::make_unique<frmMain>();
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return *w;
+  }
+
+  // The outer width set as the user would, by dragging the frame.
+  void setOuterWidth(float tw) {
+    w->resize(twipsToPixels(tw) - (w->frameGeometry().width() - w->width()), w->height());
+    QCoreApplication::processEvents();
+  }
+
+  // The pointer pressed on the splitter, moved to `pointer` (twips in the
+  // client area, horizontally) and released there.
+  void drag(float pointer) {
+    QWidget *img = w->imgSplitter;
+    const QPoint start(img->width() / 2, 10);
+    const QPoint end(twipsToPixels(pointer) - img->x(), 10);
+    QTest::mousePress(img, Qt::LeftButton, {}, start);
+    QTest::mouseMove(img, end);
+    EXPECT_TRUE(w->picSplitter->isVisible());
+    QTest::mouseRelease(img, Qt::LeftButton, {}, end);
+  }
+
+  std::vector<QRect> layoutNow() const {
+    std::vector<QRect> r;
+    for (QWidget *c : {static_cast<QWidget *>(w->Tree), w->imgSplitter, w->picSplitter,
+                       static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->lblTitle[0]),
+                       static_cast<QWidget *>(w->lblTitle[1])})
+      r.push_back(c->geometry());
+    return r;
+  }
+
+  std::unique_ptr<frmMain> w;
+};
+
+TEST_F(FrmMain, ShellHasItsCaptionsMenusAndControls) {
+  open();
+  EXPECT_EQ(w->windowTitle(), "Project1");
+  EXPECT_EQ(w->mnumnuLogon->title(), "Logon");
+  EXPECT_EQ(w->mnumnuLogonmnuConnect->text(), "Connect");
+  EXPECT_EQ(w->mnuDisconnect->text(), "Disconnect");
+  EXPECT_EQ(w->mnuExit->text(), "Exit");
+  EXPECT_EQ(w->mnuQuery->title(), "Querys");
+  EXPECT_EQ(w->mnuSndQuery->text(), "Send Query");
+  EXPECT_EQ(w->mnuSndQuery->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(w->lblTitle[0]->text(), " TreeView:");
+  EXPECT_EQ(w->lblTitle[1]->text(), " ListView:");
+  EXPECT_EQ(w->imgSplitter->cursor().shape(), Qt::SizeHorCursor);
+  EXPECT_FALSE(w->picSplitter->isVisible());
+  EXPECT_EQ(w->picSplitter->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+  EXPECT_FALSE(w->List1->isVisible());
+  EXPECT_TRUE(w->sbStatusBar->isVisible());
+  const auto panels = w->sbStatusBar->findChildren<QLabel *>();
+  ASSERT_EQ(panels.size(), 3);
+  EXPECT_EQ(panels[0]->text(), "Status");
+  for (QLabel *p : panels) EXPECT_GE(p->minimumWidth(), twipsToPixels(1440));
+  EXPECT_EQ(panels[1]->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+}
+
+TEST_F(FrmMain, FirstRunOpensAtTheDefaultsInLargeIcons) {
+  open();
+  EXPECT_EQ(w->outerLeft(), 1000);
+  EXPECT_EQ(w->outerTop(), 1000);
+  EXPECT_EQ(w->outerWidth(), 6500);
+  EXPECT_EQ(w->outerHeight(), 6500);
+  EXPECT_EQ(w->frameGeometry(), QRect(67, 67, 433, 433));
+  EXPECT_FALSE(w->isMaximized());
+  EXPECT_EQ(w->ListView->View(), 0);
+}
+
+TEST_F(FrmMain, StoredPlacementIsRestoredAndNonNumbersCountAsMissing) {
+  struct Case { const char *left, *top, *width, *height; QRect outerTw; };
+  const Case cases[] = {
+      {"1500", "1200", "7005", "5505", {1500, 1200, 7005, 5505}},
+      {"abc", "1200", "7005", "5505", {1000, 1200, 7005, 5505}},
+      {"1500", "", "12x", "5505", {1500, 1000, 6500, 5505}},
+      {"1500", "1200", "7005", "1e", {1500, 1200, 7005, 6500}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " " + c.top + " " + c.width + " " + c.height);
+    store("MainLeft", c.left);
+    store("MainTop", c.top);
+    store("MainWidth", c.width);
+    store("MainHeight", c.height);
+    open();
+    EXPECT_EQ(QRect(w->outerLeft(), w->outerTop(), w->outerWidth(), w->outerHeight()), c.outerTw);
+    w.reset();
+  }
+}
+
+TEST_F(FrmMain, PlacementOffEveryScreenOpensOnThePrimaryScreen) {
+  store("MainLeft", "300000");
+  store("MainTop", "-300000");
+  store("MainWidth", "7005");
+  store("MainHeight", "5505");
+  open();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(w->frameGeometry().topLeft()));
+  EXPECT_EQ(w->outerWidth(), 7005);
+  EXPECT_EQ(w->outerHeight(), 5505);
+}
+
+TEST_F(FrmMain, CloseWritesPlacementAndViewMode) {
+  store("MainLeft", "1500");
+  store("MainTop", "1200");
+  store("MainWidth", "7005");
+  store("MainHeight", "5505");
+  store("ViewMode", "2abc");
+  open();
+  w->move(30, 40);
+  w->close();
+  EXPECT_EQ(stored("MainLeft"), "450");
+  EXPECT_EQ(stored("MainTop"), "600");
+  EXPECT_EQ(stored("MainWidth"), "7005");
+  EXPECT_EQ(stored("MainHeight"), "5505");
+  EXPECT_EQ(stored("ViewMode"), "2");
+}
+
+TEST_F(FrmMain, CloseWhileMinimizedKeepsPlacementAndWritesViewMode) {
+  store("MainLeft", "1500");
+  store("MainTop", "1200");
+  store("MainWidth", "7005.5");
+  store("MainHeight", "5505");
+  store("ViewMode", " 2.5");
+  open();
+  w->showMinimized();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->isMinimized());
+  w->close();
+  EXPECT_EQ(stored("MainLeft"), "1500");
+  EXPECT_EQ(stored("MainTop"), "1200");
+  EXPECT_EQ(stored("MainWidth"), "7005.5");
+  EXPECT_EQ(stored("MainHeight"), "5505");
+  EXPECT_EQ(stored("ViewMode"), "2");
+}
+
+TEST_F(FrmMain, MaximizedCloseStoresMaximizedBoundsAndNextStartIsNormal) {
+  open();
+  w->showMaximized();
+  QTRY_VERIFY(w->isMaximized() && w->frameGeometry().width() > 433);
+  const QRect maxi = w->frameGeometry();
+  w->close();
+  EXPECT_EQ(stored("MainLeft"), QString::number(maxi.x() * 15));
+  EXPECT_EQ(stored("MainWidth"), QString::number(maxi.width() * 15));
+  EXPECT_EQ(stored("MainHeight"), QString::number(maxi.height() * 15));
+  w.reset();
+
+  open();
+  EXPECT_FALSE(w->isMaximized());
+  EXPECT_EQ(w->frameGeometry(), maxi);
+}
+
+// Records the order in which windows get their close event.
+class CloseRecorder : public QObject {
+public:
+  std::vector<QString> order;
+  bool savedBeforeAnyClose = false;
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Close) {
+      order.push_back(o->objectName());
+      savedBeforeAnyClose |= stored("ViewMode") != "<missing>";
+    }
+    return false;
+  }
+};
+
+TEST_F(FrmMain, CloseUnloadsTheOtherWindowsLastOpenedFirstThenSaves) {
+  open();
+  CloseRecorder recorder;
+  QPointer<QWidget> first = new QWidget, second = new QWidget;
+  first->setObjectName("first");
+  second->setObjectName("second");
+  for (QWidget *d : {first.data(), second.data()}) {
+    registerLoadedWindow(d);
+    d->installEventFilter(&recorder);
+    d->show();
+  }
+  w->close();
+  EXPECT_EQ(recorder.order, (std::vector<QString>{"second", "first"}));
+  EXPECT_FALSE(recorder.savedBeforeAnyClose);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(stored("ViewMode"), "0");
+  EXPECT_EQ(loadedWindowCount(), 1);
+}
+
+TEST_F(FrmMain, MenusShowTheDialogsModelessWithoutOwnerAndCloseUnloadsThem) {
+  open();
+  w->mnumnuLogonmnuConnect->trigger();
+  QTest::keySequence(w.get(), QKeySequence("Ctrl+Q"));
+  ASSERT_NE(frmLogon::loaded(), nullptr);
+  ASSERT_NE(frmQuery::loaded(), nullptr);
+  for (QWidget *d : {static_cast<QWidget *>(frmLogon::loaded()), static_cast<QWidget *>(frmQuery::loaded())}) {
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->parentWidget(), nullptr);
+    EXPECT_FALSE(d->isModal());
+  }
+  EXPECT_EQ(loadedWindow(1), frmLogon::loaded());
+  EXPECT_EQ(loadedWindow(2), frmQuery::loaded());
+  w->close();
+  EXPECT_EQ(frmLogon::loaded(), nullptr);
+  EXPECT_EQ(frmQuery::loaded(), nullptr);
+}
+
+TEST_F(FrmMain, EveryRepaintOfTheWindowAppliesTheStoredViewModeLeniently) {
+  const std::pair<const char *, int> cases[] = {
+      {"0", 0}, {"1", 1}, {"3", 3}, {"2abc", 2}, {"abc", 0}, {" 2.5", 2}, {"1.5", 2}, {"", 0},
+  };
+  open();
+  for (const auto &[text, mode] : cases) {
+    SCOPED_TRACE(text);
+    store("ViewMode", text);
+    w->ListView->setView(mode == 3 ? 0 : 3);  // as a grid loader would
+    w->repaint();
+    EXPECT_EQ(w->ListView->View(), mode);
+  }
+}
+
+TEST_F(FrmMain, RepaintsOfControlsAreNotRepaintsOfTheWindow) {
+  open();
+  w->ListView->setView(3);
+  for (QWidget *child : {static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->Tree),
+                         static_cast<QWidget *>(w->sbStatusBar), w->picTitles,
+                         static_cast<QWidget *>(w->lblTitle[1]), static_cast<QWidget *>(w->menuBar())}) {
+    child->repaint();
+    EXPECT_EQ(w->ListView->View(), 3) << child->metaObject()->className();
+  }
+  // The gap between the tree and the list view is the window's own surface.
+  const QRect gap(w->ListView->x() - 1, w->ListView->y() + 5, 1, 5);
+  w->centralWidget()->repaint(gap);
+  EXPECT_EQ(w->ListView->View(), 0);
+}
+
+// ---- Layout -------------------------------------------------------------------
+
+TEST_F(FrmMain, ControlsFillTheClientAreaDownToTheStatusBar) {
+  open();
+  const int statusTop = w->sbStatusBar->mapTo(w.get(), QPoint(0, 0)).y();
+  for (QWidget *c : {static_cast<QWidget *>(w->Tree), static_cast<QWidget *>(w->ListView), w->imgSplitter}) {
+    EXPECT_EQ(topTw(c), 300) << c->metaObject()->className();
+    EXPECT_EQ(c->mapTo(w.get(), QPoint(0, c->height())).y(), statusTop) << c->metaObject()->className();
+  }
+  EXPECT_EQ(w->picTitles->width(), w->width());
+  EXPECT_EQ(leftTw(w->ListView) + widthTw(w->ListView), w->outerWidth() - 100);
+  EXPECT_EQ(widthTw(w->lblTitle[0]), widthTw(w->Tree));
+  EXPECT_EQ(leftTw(w->lblTitle[1]), leftTw(w->ListView) + 20);
+  EXPECT_EQ(widthTw(w->lblTitle[1]), widthTw(w->ListView) - 40);
+}
+
+TEST_F(FrmMain, WidthBelowTheMinimumBecomes3000) {
+  store("MainWidth", "2000");
+  open();
+  EXPECT_EQ(w->outerWidth(), 3000);
+  setOuterWidth(1500);
+  EXPECT_EQ(w->outerWidth(), 3000);
+  EXPECT_EQ(widthTw(w->Tree), 1500);
+}
+
+TEST_F(FrmMain, DragsStopAtTheBoundsAndTheReleaseLaysOut) {
+  struct Case { float outer, pointer, bar, tree; };
+  const Case cases[] = {
+      {6510, 3000, 3000, 3000},    // inside the bounds
+      {6510, -9000, 500, 1500},    // far left: bar at 500, tree at its least
+      {6510, 9000, 6010, 5010},    // far right: bar at width - 500, tree at width - 1500
+      {6510, 1005, 1005, 1500},    // bar left of 1500
+      {3000, 2400, 2400, 1500},    // at the minimum width the tree is always 1500
+      {3000, 600, 600, 1500},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pointer);
+    store("MainWidth", QString::number(c.outer));
+    open();
+    QWidget *img = w->imgSplitter;
+    const QPoint end(twipsToPixels(c.pointer) - img->x(), 10);
+    QTest::mousePress(img, Qt::LeftButton, {}, QPoint(2, 10));
+    QTest::mouseMove(img, end);
+    EXPECT_TRUE(w->picSplitter->isVisible());
+    EXPECT_EQ(leftTw(w->picSplitter), c.bar);
+    EXPECT_EQ(widthTw(w->picSplitter), 75);
+    EXPECT_EQ(heightTw(w->picSplitter), heightTw(img) - 20);
+    QTest::mouseRelease(img, Qt::LeftButton, {}, end);
+    EXPECT_FALSE(w->picSplitter->isVisible());
+    EXPECT_EQ(widthTw(w->Tree), c.tree);
+    EXPECT_EQ(leftTw(img), c.tree);
+    EXPECT_EQ(leftTw(w->ListView), c.tree + 40);
+    w.reset();
+  }
+}
+
+TEST_F(FrmMain, NarrowingShrinksTheTreeAndWideningDoesNotGiveItBack) {
+  open();
+  drag(4500);
+  ASSERT_EQ(widthTw(w->Tree), 4500);
+  setOuterWidth(5010);
+  EXPECT_EQ(widthTw(w->Tree), 3510);
+  setOuterWidth(6510);
+  EXPECT_EQ(widthTw(w->Tree), 3510);
+}
+
+TEST_F(FrmMain, PressAndReleaseWithoutMovingChangesNothing) {
+  open();
+  const auto before = layoutNow();
+  QTest::mousePress(w->imgSplitter, Qt::LeftButton, {}, QPoint(3, 10));
+  QTest::mouseRelease(w->imgSplitter, Qt::LeftButton, {}, QPoint(3, 10));
+  auto after = layoutNow();
+  after[2] = before[2];  // the hidden bar itself was placed at the splitter
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(w->picSplitter->isVisible());
+}
+
+TEST_F(FrmMain, MoveWithoutPressChangesNothing) {
+  open();
+  const auto before = layoutNow();
+  QTest::mouseMove(w->imgSplitter, QPoint(2, 10));
+  QTest::mouseMove(w->imgSplitter, QPoint(-60, 10));
+  EXPECT_EQ(layoutNow(), before);
+  EXPECT_FALSE(w->picSplitter->isVisible());
+}
+
+TEST_F(FrmMain, StepsThatFailAreSkipped) {
+  open();
+  const float treeHeight = heightTw(w->Tree);
+  // So short that the tree's height would fall below zero: the height
+  // steps fail, the tree and the list view keep their heights, and the
+  // widths are still laid out.
+  w->resize(twipsToPixels(5010), 10);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heightTw(w->Tree), treeHeight);
+  EXPECT_EQ(heightTw(w->ListView), treeHeight);
+  EXPECT_EQ(leftTw(w->ListView) + widthTw(w->ListView), w->outerWidth() - 100);
+
+  // Minimized, nothing moves.
+  const auto before = layoutNow();
+  w->showMinimized();
+  QCoreApplication::processEvents();
+  float x = 2000;
+  w->SizeControls(x);
+  EXPECT_EQ(x, 2000);
+  EXPECT_EQ(layoutNow(), before);
+}
+
+TEST_F(FrmMain, SizeControlsClampsItsArgumentInPlace) {
+  open();
+  const std::pair<float, float> cases[] = {{100, 1500}, {2000, 2000}, {99999, 5000}};
+  for (auto [asked, got] : cases) {
+    float x = asked;
+    w->SizeControls(x);
+    EXPECT_EQ(x, got);
+    EXPECT_EQ(widthTw(w->Tree), got);
+  }
+}
+
+}  // namespace
