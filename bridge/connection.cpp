@@ -25,7 +25,7 @@ int32_t Q_TrimitQuery(const char *MyQuery) {
   if (!state.connection) return QUARVO_NO_LINK;
   if (!MyQuery) MyQuery = "";
   if (mysql_real_query(state.connection, MyQuery, std::strlen(MyQuery)) != 0) return QUARVO_REFUSED;
-  state.storedResult = mysql_store_result(state.connection);
+  quarvo::storeResult(mysql_store_result(state.connection));
   // No result although the statement has columns: the rows were lost on
   // the way (an error after the first rows, out of memory, link dropped).
   // A dropped link also clears the field count, hence the error number.

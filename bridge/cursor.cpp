@@ -17,13 +17,30 @@ constexpr Text fixed(const char (&s)[N]) {
   return {s, N - 1};
 }
 
+// Numbers, dates and times come as plain digits and punctuation, never
+// with a zero byte; every other type may hold one.
+bool neverHoldsZeroByte(enum_field_types type) {
+  switch (type) {
+    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24: case MYSQL_TYPE_LONG: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_YEAR: case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_TIME: case MYSQL_TYPE_TIME2: case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP: case MYSQL_TYPE_TIMESTAMP2:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The text of a cell of the current row, cut at its first zero byte.
 // Cells are binary: their length comes from the row's lengths.
 Text cell(int32_t column) {
   const char *data = state.currentRow[column];
   if (!data || !state.currentLengths) return fixed(QUARVO_TEXT_NULL);
   size_t size = state.currentLengths[column];
-  if (const void *nul = std::memchr(data, 0, size)) size = static_cast<const char *>(nul) - data;
+  // Looking for a zero byte is most of a cell's cost; skip it where none can be.
+  if (!neverHoldsZeroByte(state.resultFields[column].type))
+    if (const void *nul = std::memchr(data, 0, size)) size = static_cast<const char *>(nul) - data;
   return {data, size};
 }
 
@@ -50,7 +67,7 @@ Text chooseRow() {
   // The stored count may belong to an earlier result: range-check against
   // the fields this row really has.
   if (!state.currentRow || state.columnCounter < 0 ||
-      static_cast<unsigned>(state.columnCounter) >= mysql_num_fields(state.storedResult))
+      static_cast<unsigned>(state.columnCounter) >= state.resultFieldCount)
     return fixed(QUARVO_TEXT_ROW_COUNTER_ERROR);
   return cell(state.columnCounter);
 }
@@ -61,8 +78,7 @@ Text chooseField() {
     // By number, leaving the field cursor where it is. The client library
     // does not range-check the number, so this does.
     state.currentField = nullptr;
-    if (state.columnCounter >= 0 &&
-        static_cast<unsigned>(state.columnCounter) < mysql_num_fields(state.storedResult))
+    if (state.columnCounter >= 0 && static_cast<unsigned>(state.columnCounter) < state.resultFieldCount)
       state.currentField = mysql_fetch_field_direct(state.storedResult, static_cast<unsigned>(state.columnCounter));
     return state.currentField ? fieldName(state.currentField) : fixed(QUARVO_TEXT_DATA_ERROR);
   }

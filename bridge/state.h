@@ -25,6 +25,10 @@ struct State {
   // mysql_fetch_lengths walks the whole row on every call.
   unsigned long *currentLengths;
   MYSQL_FIELD *currentField;
+  // The stored result's field descriptors and their number, taken once when
+  // it is stored: every column number is checked against them.
+  MYSQL_FIELD *resultFields;
+  unsigned resultFieldCount;
   int32_t storedRowCount;
   int32_t storedFieldCount;
   int32_t rowCounter;
@@ -36,6 +40,9 @@ struct State {
 
 // All zero at load; no constructor runs, nothing is done at unload.
 extern State state;
+
+// Holds a result just taken from the connection (or none).
+void storeResult(MYSQL_RES *result);
 
 // Frees the stored result, if any, and forgets everything that points
 // into it: the current row and field and the last chosen text.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "quarvo.h"
@@ -18,6 +19,7 @@ int32_t connectBridge(const std::string &password);
 // The two ways a caller reads: the legacy unsized fetches into a large
 // buffer, and the sized fetches (with Q_fnLastText when the text was cut).
 enum class Form { Legacy, Sized };
+inline void PrintTo(Form form, std::ostream *os) { *os << (form == Form::Legacy ? "Legacy" : "Sized"); }
 std::string fetchRow(Form form = Form::Sized);
 std::string fetchField(Form form = Form::Sized);
 

@@ -83,6 +83,8 @@ TEST_P(CursorTest, OnlyTheFirstColumnMovesTheCursor) {
 }
 
 TEST_P(CursorTest, CellsAreTheirTextsCutAtTheFirstZeroByte) {
+  send("CREATE TABLE bin (b BIT(16), v VARBINARY(8))");
+  send("INSERT INTO bin VALUES (b'0100000100000000', X'42004300')");
   const struct {
     const char *what, *select, *first, *second;
   } cases[] = {
@@ -91,6 +93,7 @@ TEST_P(CursorTest, CellsAreTheirTextsCutAtTheFirstZeroByte) {
       {"empty strings", "SELECT '', ''", "", ""},
       {"zero byte", "SELECT CONCAT('ab', CHAR(0), 'cd'), CONCAT(CHAR(0), 'x')", "ab", ""},
       {"binary after a zero byte", "SELECT X'6100FF', X'00'", "a", ""},
+      {"bit and binary columns", "SELECT b, v FROM bin", "A", "B"},
       {"UTF-8", "SELECT 'ăîșț€', '😀'", "ăîșț€", "😀"},
       {"numbers and dates", "SELECT CAST(1.50 AS DECIMAL(5,2)), DATE '2024-02-29'", "1.50", "2024-02-29"},
   };
