@@ -1,0 +1,183 @@
+// What the bar looks like: the retained image after each redraw.
+#include <QEvent>
+#include <QPainter>
+
+#include "harness.h"
+
+namespace tondra::test {
+namespace {
+
+constexpr QRgb kGrey = 0xFFC0C0C0;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+QRgb penOf(std::uint32_t oleColour) { return rt::toQColor(rt::OleColour{oleColour}).rgb(); }
+// Draw mode 14 over the grey background: pen OR NOT grey, each channel.
+QRgb barOverGrey(QRgb pen) { return qRgb(qRed(pen) | 63, qGreen(pen) | 63, qBlue(pen) | 63); }
+
+// Every pixel sorted by what it may be: left of the bar's end, bar or
+// text under the bar (white); right of it, grey or text in the pen colour.
+struct Census {
+  int bar = 0, textOnBar = 0, grey = 0, text = 0, other = 0;
+  QRect textBounds;  // text pixels, on and off the bar
+};
+Census census(const QImage &img, int barColumns, QRgb pen) {
+  Census c;
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb px = img.pixel(x, y);
+      bool isText = false;
+      if (x < barColumns) {
+        if (px == barOverGrey(pen)) ++c.bar;
+        else if (px == kWhite) ++c.textOnBar, isText = true;
+        else ++c.other;
+      } else {
+        if (px == kGrey) ++c.grey;
+        else if (px == pen) ++c.text, isText = true;
+        else ++c.other;
+      }
+      if (isText) c.textBounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return c;
+}
+
+struct RenderCase {
+  const char *name;
+  QSize pixels;              // outer size of the control
+  std::int16_t percent;      // set through dispatch, or restored when `restore`
+  bool restore;
+  std::uint32_t colour;
+  int barColumns;            // expected, in drawing-area pixels
+};
+
+// The drawing area is the surface less a 2-pixel frame; the bar is
+// W/100 x Percent twips long, W the outer width, halves to even.
+const RenderCase kRenderCases[] = {
+    {"zero", {451, 26}, 0, false, 0x800000, 0},
+    // 6765 twips x 50% = 3382.5 -> 3382 (even) = 225.47 px -> 225
+    {"half", {451, 26}, 50, false, 0x800000, 225},
+    {"full", {451, 26}, 100, false, 0x800000, 447},
+    {"restored_150", {451, 26}, 150, true, 0x800000, 447},
+    {"restored_minus_5", {451, 26}, -5, true, 0x800000, 0},
+    {"white_bar", {451, 26}, 50, false, 0xFFFFFF, 225},
+    {"red_bar", {451, 26}, 42, false, 0x0000FF, 189},
+    // 2300 px = 34500 twips: past the 16-bit range, still a full bar
+    {"wider_than_32767_twips", {2300, 26}, 100, false, 0x800000, 2296},
+};
+
+class RenderTest : public ControlTest, public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P(RenderTest, BarAndTextColours) {
+  const RenderCase &c = GetParam();
+  rt::MemoryPropertyBag saved;
+  if (c.restore) saved.set("Percent", c.percent);
+  saved.set("BarColour", static_cast<std::int32_t>(c.colour));
+  Hosted h(c.pixels, saved);
+  ASSERT_EQ(h.created, rt::S_OK);
+  ASSERT_EQ(h.loaded, rt::S_OK);
+  if (!c.restore) {
+    ASSERT_EQ(h.bar.put(member::Percent, c.percent), rt::S_OK);
+  }
+
+  const QImage img = h.image();
+  ASSERT_EQ(img.size(), c.pixels - QSize(4, 4));
+  const QRgb pen = penOf(c.colour);
+  const Census n = census(img, c.barColumns, pen);
+  EXPECT_EQ(n.other, 0);
+  EXPECT_EQ(n.bar + n.textOnBar, c.barColumns * img.height());
+  // The text shows white where the bar covers it, in the pen colour beyond.
+  const bool textSpansBarEnd = c.barColumns > n.textBounds.left() && c.barColumns <= n.textBounds.right();
+  EXPECT_GT(n.text + n.textOnBar, 20);
+  if (c.barColumns == 0) {
+    EXPECT_EQ(n.textOnBar, 0);
+  }
+  if (c.barColumns == img.width()) {
+    EXPECT_EQ(n.text, 0);
+  }
+  if (textSpansBarEnd && pen != kWhite) {
+    EXPECT_GT(n.textOnBar, 0);
+    EXPECT_GT(n.text, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderTest, ::testing::ValuesIn(kRenderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RenderTest, DefaultBarIsMediumBlueOverGrey) {
+  Hosted h;  // explorer's path: empty bag, so 50 % navy
+  const QImage img = h.image();
+  EXPECT_EQ(img.pixel(0, 0), qRgb(63, 63, 191));
+  EXPECT_EQ(img.pixel(img.width() - 1, 0), qRgb(192, 192, 192));
+}
+
+TEST_F(RenderTest, TextIsCentredOnTheSurface) {
+  // (W - text width) / 2 from the drawing area's origin, W the outer width;
+  // glyph side bearings allow a pixel or two.
+  for (const char *text : {"0 %", "-5 %"}) {
+    rt::MemoryPropertyBag saved;
+    saved.set("Percent", text[0] == '0' ? 0 : -5);
+    Hosted h({451, 26}, saved);
+    const Census n = census(h.image(), 0, penOf(0x800000));
+    const QPointF centre = QRectF(n.textBounds).center();
+    EXPECT_NEAR(centre.x(), 451 / 2.0, 2.0) << text;
+    EXPECT_NEAR(centre.y(), 26 / 2.0, 3.0) << text;
+  }
+}
+
+TEST_F(RenderTest, TextWiderThanTheSurfaceIsClippedOnBothSides) {
+  rt::MemoryPropertyBag saved;
+  saved.set("Percent", 0);
+  Hosted h({14, 26}, saved);
+  const Census n = census(h.image(), 0, penOf(0x800000));
+  EXPECT_EQ(n.other, 0);
+  EXPECT_EQ(n.textBounds.left(), 0);
+  EXPECT_EQ(n.textBounds.right(), 9);
+}
+
+// Counts paints of a widget: the redraw reaches the screen before the set returns.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(RenderTest, AcceptedSetRepaintsBeforeReturning) {
+  Hosted h;
+  PaintCounter counter;
+  h.picture()->installEventFilter(&counter);
+  ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+  EXPECT_EQ(counter.paints, 1);
+  ASSERT_EQ(h.bar.put(member::BarColour, rt::OleColour{0x00FF00}), rt::S_OK);
+  EXPECT_EQ(counter.paints, 2);
+  ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(101)), rt::S_OK);
+  EXPECT_EQ(counter.paints, 2);
+}
+
+TEST_F(RenderTest, RefreshShowsTheRetainedImageWithoutRedrawing) {
+  Hosted h;
+  const QImage before = h.image();
+  PaintCounter counter;
+  h.picture()->installEventFilter(&counter);
+  h.picture()->hide();  // covered, then uncovered
+  h.picture()->show();
+  ASSERT_EQ(h.bar.call(member::Refresh), rt::S_OK);
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_EQ(h.image(), before);
+  EXPECT_TRUE(h.site.changes.empty());
+}
+
+TEST_F(RenderTest, RestoreDrawsNothingUntilTheNextRedraw) {
+  Hosted h;  // shows 50 %
+  const QImage fifty = h.image();
+  rt::MemoryPropertyBag saved;
+  saved.set("Percent", 10);
+  ASSERT_EQ(h.bar.loadProperties(saved), rt::S_OK);
+  EXPECT_EQ(h.image(), fifty);
+  ASSERT_EQ(h.bar.control()->onResize(), rt::S_OK);
+  EXPECT_NE(h.image(), fifty);
+}
+
+}  // namespace
+}  // namespace tondra::test

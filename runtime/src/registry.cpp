@@ -1,0 +1,180 @@
+#include "korvane/runtime/registry.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace korvane::rt {
+namespace {
+
+const char *kThreading[] = {"Apartment", "Free", "Both"};
+
+std::vector<std::string> splitTabs(const std::string &line) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', from);
+    out.push_back(line.substr(from, tab - from));
+    if (tab == std::string::npos) return out;
+    from = tab + 1;
+  }
+}
+
+bool fieldOk(const std::string &s) { return s.find_first_of("\t\r\n") == std::string::npos; }
+
+std::vector<std::string> readLines() {
+  std::vector<std::string> lines;
+  std::ifstream in(registryFile());
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Replaces the file whole, so a reader never sees half of it.
+Status writeLines(const std::vector<std::string> &lines) {
+  const fs::path file = registryFile();
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    for (const std::string &l : lines) out << l << '\n';
+    if (!out.flush()) return E_ACCESSDENIED;
+  }
+  fs::rename(tmp, file, ec);
+  return ec ? E_ACCESSDENIED : S_OK;
+}
+
+// Rewrites the file without records of `kind` with id `id`, then adds `add`.
+Status replaceRecord(std::string_view kind, const Guid &id, const std::string &add) {
+  std::vector<std::string> kept;
+  for (std::string &line : readLines()) {
+    const auto f = splitTabs(line);
+    if (f.size() >= 2 && f[0] == kind && Guid::parse(f[1]) == id) continue;
+    kept.push_back(std::move(line));
+  }
+  if (!add.empty()) kept.push_back(add);
+  return writeLines(kept);
+}
+
+std::optional<ClassRecord> parseClass(const std::vector<std::string> &f) {
+  if (f.size() != 7 || f[0] != "class") return std::nullopt;
+  ClassRecord r;
+  const auto clsid = Guid::parse(f[1]);
+  const auto lib = Guid::parse(f[3]);
+  if (!clsid || !lib) return std::nullopt;
+  r.clsid = *clsid;
+  r.progId = f[2];
+  r.typeLib = *lib;
+  for (int i = 0; i < 3; ++i)
+    if (f[4] == kThreading[i]) r.threading = static_cast<ThreadingModel>(i);
+  r.miscStatus = static_cast<std::uint32_t>(std::strtoul(f[5].c_str(), nullptr, 0));
+  r.library = f[6];
+  return r;
+}
+
+std::optional<ClassRecord> findClassWhere(auto pred) {
+  for (const std::string &line : readLines())
+    if (auto r = parseClass(splitTabs(line)); r && pred(*r)) return r;
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path registryFile() {
+  fs::path dir;
+  if (const char *d = std::getenv("KORVANE_REGISTRY_DIR"); d && *d) dir = d;
+  else if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x) dir = fs::path(x) / "Korvane" / "registry";
+  else dir = fs::path(std::getenv("HOME") ? std::getenv("HOME") : ".") / ".local/share/Korvane/registry";
+  return dir / "components.tsv";
+}
+
+Status registerClass(const ClassRecord &r) {
+  if (!fieldOk(r.progId) || !fieldOk(r.library) || r.progId.empty()) return E_INVALIDARG;
+  char misc[16];
+  std::snprintf(misc, sizeof misc, "0x%08X", r.miscStatus);
+  std::ostringstream line;
+  line << "class\t" << r.clsid.toString() << '\t' << r.progId << '\t' << r.typeLib.toString() << '\t'
+       << kThreading[static_cast<int>(r.threading)] << '\t' << misc << '\t' << r.library;
+  return replaceRecord("class", r.clsid, line.str());
+}
+
+Status unregisterClass(const Guid &clsid) { return replaceRecord("class", clsid, {}); }
+
+Status registerTypeLib(const TypeLibRecord &r) {
+  if (!fieldOk(r.name) || !fieldOk(r.library)) return E_INVALIDARG;
+  std::ostringstream line;
+  line << "typelib\t" << r.id.toString() << '\t' << r.name << '\t' << r.major << '.' << r.minor << '\t'
+       << r.library;
+  return replaceRecord("typelib", r.id, line.str());
+}
+
+Status unregisterTypeLib(const Guid &libId) { return replaceRecord("typelib", libId, {}); }
+
+std::optional<ClassRecord> findClass(const Guid &clsid) {
+  return findClassWhere([&](const ClassRecord &r) { return r.clsid == clsid; });
+}
+
+std::optional<TypeLibRecord> findTypeLib(const Guid &libId) {
+  for (const std::string &line : readLines()) {
+    const auto f = splitTabs(line);
+    if (f.size() != 5 || f[0] != "typelib" || Guid::parse(f[1]) != libId) continue;
+    TypeLibRecord r{libId, f[2], 0, 0, f[4]};
+    unsigned major = 0, minor = 0;
+    std::sscanf(f[3].c_str(), "%u.%u", &major, &minor);
+    r.major = static_cast<std::uint16_t>(major);
+    r.minor = static_cast<std::uint16_t>(minor);
+    return r;
+  }
+  return std::nullopt;
+}
+
+Status clsidFromProgId(std::string_view progId, Guid &clsid) {
+  const auto r = findClassWhere([&](const ClassRecord &c) { return c.progId == progId; });
+  if (!r) return REGDB_E_CLASSNOTREG;
+  clsid = r->clsid;
+  return S_OK;
+}
+
+Status loadClassObject(const Guid &clsid, const Guid &iid, void **out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const auto r = findClass(clsid);
+  if (!r) return REGDB_E_CLASSNOTREG;
+  // Never closed: a library that made Qt widgets must outlive them and the
+  // type registrations Qt keeps for them.
+  void *lib = ::dlopen(r->library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return CO_E_DLLNOTFOUND;
+  using GetClassObjectFn = Status (*)(const Guid &, const Guid &, void **);
+  auto get = reinterpret_cast<GetClassObjectFn>(::dlsym(lib, "DllGetClassObject"));
+  if (!get) return CO_E_ERRORINDLL;
+  return get(clsid, iid, out);
+}
+
+Status createInstance(const Guid &clsid, const Guid &iid, void **out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  Ref<ClassFactory> factory;
+  if (Status s = loadClassObject(clsid, IID_ClassFactory, factory.put()); failed(s)) return s;
+  return factory->createInstance(iid, out);
+}
+
+Status registerLibrary(const std::string &path, bool unregister) {
+  std::error_code ec;
+  const fs::path full = fs::canonical(path, ec);
+  if (ec) return CO_E_DLLNOTFOUND;
+  void *lib = ::dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return CO_E_DLLNOTFOUND;
+  using EntryFn = Status (*)();
+  auto entry = reinterpret_cast<EntryFn>(
+      ::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  return entry ? entry() : CO_E_ERRORINDLL;
+}
+
+}  // namespace korvane::rt
