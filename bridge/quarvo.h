@@ -136,9 +136,10 @@ QUARVO_API void Q_fnFetchField(char *sFOutString);
 /* ---- Sized reads ------------------------------------------------------ */
 
 /* Chooses the text and moves the cursors exactly as Q_fnFetchRow, writes at
- * most `size` bytes of it including the closing NUL (nothing when size <= 0)
- * and returns the full length in bytes of the chosen text. A result >= size
- * means the text was cut; Q_fnLastText then gives it whole. */
+ * most `size` bytes of it including the closing NUL (nothing when size <= 0
+ * or out is NULL) and returns the full length in bytes of the chosen text
+ * (INT32_MAX for a longer one). A result >= size means the text was cut;
+ * Q_fnLastText then gives it whole. */
 QUARVO_API int32_t Q_fnFetchRowN(char *out, int32_t size);
 
 /* As Q_fnFetchRowN, for the field fetch of Q_fnFetchField. */
