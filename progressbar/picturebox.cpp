@@ -57,12 +57,14 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {
 }
 
 void PictureBox::cls() {
+  showsImage_ = false;
   image_.fill(kBackground);
   currentX_ = currentY_ = 0;
 }
 
 void PictureBox::print(const QString &text) {
   if (image_.isNull()) return;
+  showsImage_ = false;
   QPainter p(&image_);
   p.setFont(textFont_);
   p.setPen(rt::toQColor(foreColour_));
@@ -79,6 +81,7 @@ void PictureBox::filledBox(double x1, double y1, double x2, double y2, rt::OleCo
   const int top = edge(std::min(y1, y2), image_.height()), bottom = edge(std::max(y1, y2), image_.height());
   const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & image_.rect();
   if (box.isEmpty()) return;  // also an empty surface
+  showsImage_ = false;
   QPainter p(&image_);
   if (drawMode_ == DrawMode::MergePenNot) p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
   p.fillRect(box, rt::toQColor(colour));
@@ -88,6 +91,7 @@ void PictureBox::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.drawImage(contentsRect().topLeft(), image_);
   qDrawWinPanel(&p, rect(), palette(), /*sunken=*/true);
+  showsImage_ = true;
 }
 
 void PictureBox::resizeEvent(QResizeEvent *) {
@@ -96,6 +100,7 @@ void PictureBox::resizeEvent(QResizeEvent *) {
   grown.fill(kBackground);
   if (!image_.isNull()) QPainter(&grown).drawImage(0, 0, image_);
   image_ = std::move(grown);
+  showsImage_ = false;
 }
 
 void PictureBox::changeEvent(QEvent *e) {

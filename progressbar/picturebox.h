@@ -52,11 +52,15 @@ class PictureBox final : public QWidget {
   void filledBox(double x1, double y1, double x2, double y2, rt::OleColour colour);
   // Copies the retained image to the screen before returning.
   void repaintNow() { repaint(); }
+  // The screen shows the retained image as it is now: painted since the
+  // last drawing and not hidden since.
+  bool showsImage() const { return showsImage_; }
 
   const QImage &image() const { return image_; }
 
  protected:
   void paintEvent(QPaintEvent *) override;
+  void hideEvent(QHideEvent *) override { showsImage_ = false; }
   void resizeEvent(QResizeEvent *) override;
   void changeEvent(QEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
@@ -77,6 +81,7 @@ class PictureBox final : public QWidget {
   float currentX_ = 0, currentY_ = 0;
   DrawMode drawMode_ = DrawMode::CopyPen;
   rt::OleColour foreColour_{0};
+  bool showsImage_ = false;
   bool pressed_ = false, afterDoubleClick_ = false;
   Handler handler_;
 };

@@ -207,6 +207,15 @@ rt::Status ProgressBar2::onResize() {
 rt::Status ProgressBar2::redrawBar() {
   if (!userControl_ || !picture1_) return rt::E_UNEXPECTED;
   PictureBox &pic = *picture1_;
+  // Same inputs, same image: nothing to draw, and nothing to flush once the
+  // screen shows it. (A grid load sets the same percentage for many rows.)
+  const Drawn inputs{currentPercent_, rt::toQColor(currentBarColour_).rgb(), pic.size(), userControl_->font()};
+  if (drawn_ == inputs) {
+    if (!pic.showsImage()) pic.repaintNow();
+    return rt::S_OK;
+  }
+  drawn_ = inputs;
+
   const QString text = QString::number(currentPercent_) + QStringLiteral(" %");
   // The surface always draws into its retained image, with solid lines.
   pic.cls();

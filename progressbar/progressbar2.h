@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <atomic>
+#include <optional>
 
 #include "korvane/runtime/control.h"
 #include "korvane/runtime/module.h"
@@ -63,14 +64,14 @@ class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
   std::int16_t currentPercent_ = 0;
   rt::OleColour currentBarColour_{0x800000};
 
-  // What the retained image last showed, so that a redraw of the same
-  // inputs can keep it.
+  // The inputs of the last redraw: a redraw of the same inputs would draw
+  // the same image, so it keeps the one there.
   struct Drawn {
     std::int16_t percent;
     QRgb colour;
     QSize size;
     QFont font;
-    bool flushed;  // copied to a visible screen
+    friend bool operator==(const Drawn &, const Drawn &) = default;
   };
   std::optional<Drawn> drawn_;
 };

@@ -153,6 +153,12 @@ TEST_F(RenderTest, AcceptedSetRepaintsBeforeReturning) {
   EXPECT_EQ(counter.paints, 2);
   ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(101)), rt::S_OK);
   EXPECT_EQ(counter.paints, 2);
+  // The same value again, after the surface was hidden and shown with no
+  // chance to paint: it reaches the screen all the same.
+  h.picture()->hide();
+  h.picture()->show();
+  ASSERT_EQ(h.bar.put(member::BarColour, rt::OleColour{0x00FF00}), rt::S_OK);
+  EXPECT_EQ(counter.paints, 3);
 }
 
 TEST_F(RenderTest, RefreshShowsTheRetainedImageWithoutRedrawing) {
