@@ -55,7 +55,11 @@ void frmMain::LoadTables(const QString &, const QString &, const QString &) {
   for (int n = 2; n <= nodes; ++n) {
     const QString database = TrimAtNul(Tree->node(n)->text(0));
     const QString parentKey = List1->item(n - 2)->text();
-    Q_TrimitQuery(BridgeCopy(QStringLiteral("USE ") + QuotedIdentifier(database) + u';').constData());
+    // A refused USE leaves another database current, whose tables must not
+    // appear under this one: such a database gets no children.
+    if (Q_TrimitQuery(BridgeCopy(QStringLiteral("USE ") + QuotedIdentifier(database) + u';').constData()) !=
+        QUARVO_SENT)
+      continue;
     Q_TrimitQuery("show tables;");
     const int32_t rows = Q_fnNrRows();
     FixedWidthBuffer tableNames(TableNameWidth);

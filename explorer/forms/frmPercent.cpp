@@ -1,6 +1,79 @@
 #include "frmPercent.h"
 
-frmPercent::frmPercent() = default;
-frmPercent::~frmPercent() = default;
-void frmPercent::setPercent(int16_t) {}
-void frmPercent::setPercentObserver(PercentObserver) {}
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "korvane/runtime/host.h"
+#include "toolkit.h"
+
+namespace rt = korvane::rt;
+
+namespace {
+
+constexpr rt::MemberId PercentMember = 0x68030001;
+const rt::Guid ProgressBar2Class = rt::guid("{B7389307-3B91-11D2-A76D-D06B47C10101}");
+
+frmPercent::PercentObserver &percentObserver() {
+  static frmPercent::PercentObserver observer;
+  return observer;
+}
+
+}  // namespace
+
+// The pop-up's side of the control: its site, and the instance itself.
+struct frmPercent::Hosted : rt::Site {
+  explicit Hosted(QWidget *popup) : rt::Site(popup) {}
+
+  void propertyChanged(std::string_view name) override {
+    if (name != "Percent" || !percentObserver()) return;
+    rt::Variant value;
+    std::int16_t percent = 0;
+    if (rt::succeeded(bar.get(PercentMember, value)) && rt::succeeded(value.toInt16(percent)))
+      percentObserver()(percent);
+  }
+
+  // The control's messages go through the program's one message box.
+  void showMessage(const QString &prompt, const QString &title, rt::MessageIcon icon) override {
+    toolkit::MsgBox(prompt, toolkit::MsgButtons::OK,
+                    icon == rt::MessageIcon::Information ? toolkit::MsgIcon::Information
+                                                         : toolkit::MsgIcon::None,
+                    title);
+  }
+
+  rt::ControlInstance bar;
+  bool created = false;
+};
+
+frmPercent::frmPercent()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle(QStringLiteral("Form1"));
+  setFixedSize(toolkit::twipsToPixels(6930), toolkit::twipsToPixels(720));
+  if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    QRect frame = geometry();
+    frame.moveCenter(screen->geometry().center());
+    move(frame.topLeft());
+  }
+
+  hosted_ = std::make_unique<Hosted>(this);
+  Hosted &h = *hosted_;
+  h.created = rt::succeeded(h.bar.create(ProgressBar2Class, h));
+  if (h.created) {
+    h.bar.onCreate();
+    rt::MemoryPropertyBag formData;  // the pop-up stores none of the control's keys
+    h.bar.loadProperties(formData);
+    h.bar.place(75, 150, 6765, 390);
+  }
+}
+
+frmPercent::~frmPercent() {
+  // The instance goes before its site.
+  hosted_->bar.reset();
+}
+
+bool frmPercent::hasProgressBar() const { return hosted_->created; }
+
+void frmPercent::setPercent(int16_t percent) {
+  if (hosted_->created) hosted_->bar.put(PercentMember, rt::Variant(percent));
+}
+
+void frmPercent::setPercentObserver(PercentObserver observer) { percentObserver() = std::move(observer); }

@@ -1,20 +1,32 @@
-// The progress pop-up shown while a grid is filled.
+// The progress pop-up shown while a grid is filled: a borderless window
+// hosting one ProgressBar2, created through the component runtime.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class frmPercent : public QWidget {
   Q_OBJECT
 public:
   frmPercent();
   ~frmPercent() override;
-  // Sets the hosted progress bar's Percent through its dispatch interface.
+
+  // Sets the hosted control's Percent through its dispatch interface; the
+  // control redraws before this returns.
   void setPercent(int16_t percent);
+
+  // False when the control could not be created (not registered): the
+  // pop-up then shows an empty frame and the fill goes on without it.
+  bool hasProgressBar() const;
 
   // Tests watch the percentages the hosted control accepted: the observer
   // hears each "Percent" change notification with the control's value.
   using PercentObserver = std::function<void(int16_t)>;
   static void setPercentObserver(PercentObserver observer);
+
+private:
+  struct Hosted;
+  std::unique_ptr<Hosted> hosted_;
 };

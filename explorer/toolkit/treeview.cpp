@@ -15,6 +15,13 @@ TreeViewControl::TreeViewControl(QWidget *parent) : QTreeWidget(parent) {
           [this](QTreeWidgetItem *item, int) { emit NodeClick(item); });
 }
 
+void TreeViewControl::keyPressEvent(QKeyEvent *event) {
+  // Moving to another node with the keys chooses it, as a click would.
+  QTreeWidgetItem *before = currentItem();
+  QTreeWidget::keyPressEvent(event);
+  if (QTreeWidgetItem *now = currentItem(); now && now != before) emit NodeClick(now);
+}
+
 void TreeViewControl::clearNodes() {
   clear();
   nodes_.clear();

@@ -32,8 +32,11 @@ public:
   void ensureVisible(QTreeWidgetItem *item);
 
 signals:
-  // A node was clicked.
+  // A node was clicked, or chosen with the keyboard.
   void NodeClick(QTreeWidgetItem *node);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   std::vector<QTreeWidgetItem *> nodes_;

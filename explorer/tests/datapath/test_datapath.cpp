@@ -16,11 +16,13 @@
 #include <deque>
 
 #include "frmLogon.h"
+#include "korvane/runtime/registry.h"
 #include "frmMain.h"
 #include "frmPercent.h"
 #include "frmQuery.h"
 #include "listview.h"
 #include "module1.h"
+#include "qtprint.h"
 #include "testenv.h"
 #include "toolkit.h"
 #include "treeview.h"
@@ -86,6 +88,9 @@ protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
     TestDb::exec(DataSql);
+    // The progress pop-up finds its control through this program's own
+    // (temporary) registry.
+    ASSERT_EQ(korvane::rt::registerLibrary(korvane::test::binDir() + "/libTondra.so"), 0);
   }
   static void TearDownTestSuite() {
     TestDb::exec("DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"
@@ -375,7 +380,7 @@ TEST_F(DataPath, DatabaseNodeEmptiesTheGridAndRootChangesNothing) {
 
   click(databaseNode("kv_shop"));
   EXPECT_EQ(grid()->rowCount(), 0);
-  EXPECT_EQ(grid()->columnCount(), 0);
+  EXPECT_EQ(headers(), QStringList());
 }
 
 TEST_F(DataPath, ThePopUpShowsThePercentOfRowsLoaded) {
