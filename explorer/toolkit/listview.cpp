@@ -175,8 +175,7 @@ int GridModel::rowCount(const QModelIndex &parent) const {
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const {
-  // Without headers the items still show in the icon and list modes.
-  return parent.isValid() ? 0 : std::max<int>(1, int(store_->headers.size()));
+  return parent.isValid() ? 0 : int(store_->headers.size());
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const {
@@ -198,17 +197,10 @@ void GridModel::clearColumns() {
 
 void GridModel::addColumn(const QString &text, float widthTwips) {
   const int n = int(store_->headers.size());
-  if (n == 0) {  // column 0 was already shown, without a header
-    store_->headers.push_back({text, widthTwips});
-    emit headerDataChanged(Qt::Horizontal, 0, 0);
-    return;
-  }
   beginInsertColumns({}, n, n);
   store_->headers.push_back({text, widthTwips});
   endInsertColumns();
 }
-
-int GridModel::headerCount() const { return int(store_->headers.size()); }
 
 QString GridModel::columnText(int column) const {
   return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].text
@@ -366,7 +358,6 @@ ListViewControl::ListViewControl(QWidget *parent)
 
   connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::applyColumnWidths);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &ListViewControl::applyColumnWidths);
-  connect(model_, &QAbstractItemModel::headerDataChanged, this, &ListViewControl::applyColumnWidths);
 
   mode_ = -1;
   setView(LargeIcons);
@@ -390,6 +381,7 @@ void ListViewControl::setView(int mode) {
     const int small = style()->pixelMetric(QStyle::PM_SmallIconSize);
     if (mode == LargeIcons) {
       icons_->setViewMode(QListView::IconMode);
+      icons_->setFlow(QListView::LeftToRight);
       icons_->setIconSize(QSize(2 * small, 2 * small));
       icons_->setGridSize(QSize(twipsToPixels(1260), twipsToPixels(1080)));
       icons_->setWordWrap(true);
@@ -418,7 +410,7 @@ void ListViewControl::attach(QAbstractItemView *view, QAbstractItemModel *model)
 
 void ListViewControl::applyColumnWidths() {
   if (report_->model() != model_) return;
-  for (int i = 0; i < model_->headerCount(); ++i)
+  for (int i = 0; i < model_->columnCount(); ++i)
     report_->header()->resizeSection(i, twipsToPixels(model_->columnWidthTwips(i)));
 }
 

@@ -26,10 +26,10 @@ public:
   QVariant data(const QModelIndex &index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  // Column headers (text and width in twips).
+  // Column headers (text and width in twips): columnCount() of them. An
+  // item shows only while there is a header over its column.
   void clearColumns();
   void addColumn(const QString &text, float widthTwips);
-  int headerCount() const;  // columnCount() is at least 1, for the icon modes
   QString columnText(int column) const;
   float columnWidthTwips(int column) const;
 

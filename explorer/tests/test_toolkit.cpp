@@ -1,0 +1,203 @@
+// The toolkit seam: text conversions, settings store, message boxes,
+// loaded windows, twips geometry, skipped steps, pending events.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <climits>
+#include <stdexcept>
+
+#include "testenv.h"
+#include "toolkit.h"
+
+using namespace toolkit;
+
+namespace {
+
+TEST(Text, LenientToIntTakesTheLeadingNumberRoundedHalfToEven) {
+  const std::pair<const char *, int> cases[] = {
+      {"2abc", 2}, {"abc", 0},  {" 2.5", 2}, {"3.5", 4},   {"0.5", 0},  {"1.5", 2},  {"-1.5", -2},
+      {"", 0},     {"   ", 0},  {"\t3", 3},  {"+3", 3},    {"-7x", -7}, {"-", 0},    {".", 0},
+      {".6", 1},   {"3.", 3},   {"1e1", 10}, {"1e", 1},    {"2e-1", 0}, {"3 4", 3},  {"1e400", INT_MAX},
+      {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+  };
+  for (const auto &[in, out] : cases) EXPECT_EQ(lenientToInt(in), out) << '"' << in << '"';
+}
+
+TEST(Text, StrictToFloatTakesOnlyWholeNumbers) {
+  const std::pair<const char *, float> cases[] = {
+      {"1000", 1000},  {"1000.5", 1000.5f}, {" 12 ", 12}, {"-15", -15}, {"1e3", 1000},
+      {"abc", -1},     {"12x", -1},         {"", -1},     {"1,000", -1}, {"inf", -1},
+      {"nan", -1},     {"1e39", -1},
+  };
+  for (const auto &[in, out] : cases) EXPECT_EQ(strictToFloat(in, -1), out) << '"' << in << '"';
+}
+
+TEST(Text, FloatToTextIsShortestDecimalWithoutPointForWholes) {
+  const std::pair<float, const char *> cases[] = {
+      {1000, "1000"}, {1000.5f, "1000.5"}, {-15, "-15"}, {0.1f, "0.1"}, {1e7f, "10000000"}, {0, "0"},
+  };
+  for (const auto &[in, out] : cases) {
+    EXPECT_EQ(floatToText(in), out);
+    EXPECT_EQ(strictToFloat(floatToText(in), -1), in);
+  }
+}
+
+TEST(Settings, PerUserIniUnderTheApplicationAndSection) {
+  EXPECT_EQ(GetSetting("Settings", "Nothing", "dflt"), "dflt");
+  SaveSetting("Settings", "MainLeft", "1234.5");
+  EXPECT_EQ(GetSetting("Settings", "MainLeft", "0"), "1234.5");
+  EXPECT_EQ(GetSetting("Other", "MainLeft", "none"), "none");
+  SaveSetting("Settings", "Empty", "");
+  EXPECT_EQ(GetSetting("Settings", "Empty", "dflt"), "");
+
+  const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").fileName();
+  EXPECT_TRUE(file.startsWith(QString::fromStdString(korvane::test::privateHome()))) << file.toStdString();
+  QSettings raw(file, QSettings::IniFormat);
+  EXPECT_EQ(raw.value("Settings/MainLeft").toString(), "1234.5");
+}
+
+TEST(MsgBox, ResponderSeesTheRequestWithTheApplicationTitleByDefault) {
+  std::vector<MsgBoxRequest> seen;
+  setMsgBoxResponder([&](const MsgBoxRequest &r) {
+    seen.push_back(r);
+    return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::OK;
+  });
+  EXPECT_EQ(MsgBox("one\rtwo"), MsgResult::OK);
+  EXPECT_EQ(MsgBox("sure?", MsgButtons::YesNo, MsgIcon::Information, "Exit"), MsgResult::No);
+  setMsgBoxResponder({});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].prompt, "one\rtwo");
+  EXPECT_EQ(seen[0].title, "Korvane");
+  EXPECT_EQ(seen[0].icon, MsgIcon::None);
+  EXPECT_EQ(seen[1].title, "Exit");
+  EXPECT_EQ(seen[1].icon, MsgIcon::Information);
+}
+
+TEST(MsgBox, RealBoxIsModalWithLinesTitleIconAndButtons) {
+  struct Case { MsgButtons buttons; MsgIcon icon; QString title, shownTitle; QMessageBox::Icon shownIcon;
+                QMessageBox::StandardButton press; MsgResult result; };
+  const Case cases[] = {
+      {MsgButtons::OK, MsgIcon::None, "", "Korvane", QMessageBox::NoIcon, QMessageBox::Ok, MsgResult::OK},
+      {MsgButtons::YesNo, MsgIcon::Critical, "T", "T", QMessageBox::Critical, QMessageBox::Yes, MsgResult::Yes},
+      {MsgButtons::YesNo, MsgIcon::Information, "", "Korvane", QMessageBox::Information, QMessageBox::No, MsgResult::No},
+  };
+  for (const Case &c : cases) {
+    QString text, title;
+    QMessageBox::Icon icon{};
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      title = box->windowTitle();
+      icon = box->icon();
+      modal = box->isModal();
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(MsgBox("line 1\rline 2\r\nline 3", c.buttons, c.icon, c.title), c.result);
+    EXPECT_EQ(text, "line 1\nline 2\nline 3");
+    EXPECT_EQ(title, c.shownTitle);
+    EXPECT_EQ(icon, c.shownIcon);
+    EXPECT_TRUE(modal);
+  }
+}
+
+TEST(LoadedWindows, InLoadOrderAndGoneWhenDestroyed) {
+  auto *a = new QWidget, *b = new QWidget, *c = new QWidget;
+  for (QWidget *w : {a, b, c, b}) registerLoadedWindow(w);
+  ASSERT_EQ(loadedWindowCount(), 3);
+  EXPECT_EQ(loadedWindow(0), a);
+  EXPECT_EQ(loadedWindow(2), c);
+  EXPECT_EQ(loadedWindow(3), nullptr);
+  EXPECT_EQ(loadedWindow(-1), nullptr);
+  delete b;
+  EXPECT_EQ(loadedWindowCount(), 2);
+  EXPECT_EQ(loadedWindow(1), c);
+
+  // Unloading runs the window's close steps, then destroys it, whether or
+  // not it deletes itself on close.
+  int closes = 0;
+  struct Counter : QObject {
+    int &n;
+    explicit Counter(int &n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override { n += e->type() == QEvent::Close; return false; }
+  } counter(closes);
+  c->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<QWidget> pa(a), pc(c);
+  for (QWidget *w : {a, c}) {
+    w->installEventFilter(&counter);
+    w->show();
+    unloadWindow(w);
+  }
+  EXPECT_EQ(closes, 2);
+  EXPECT_TRUE(pa.isNull());
+  EXPECT_TRUE(pc.isNull());
+  EXPECT_EQ(loadedWindowCount(), 0);
+}
+
+TEST(Geometry, TwipsReadBackAsSetWhileThePixelHolds) {
+  QWidget window;
+  QWidget *c = new QWidget(&window);
+  moveTw(c, 1000, 20, 2535, 4800);
+  EXPECT_EQ(c->geometry(), QRect(67, 1, 169, 320));
+  EXPECT_EQ(leftTw(c), 1000);
+  EXPECT_EQ(topTw(c), 20);
+  EXPECT_EQ(widthTw(c), 2535);
+  EXPECT_EQ(heightTw(c), 4800);
+  c->move(70, 1);  // moved by other means: the pixel counts
+  EXPECT_EQ(leftTw(c), 1050);
+  EXPECT_EQ(topTw(c), 20);
+  setWidthTw(c, 0);
+  EXPECT_EQ(widthTw(c), 0);
+}
+
+TEST(Geometry, RefusedSizesThrowStepFailed) {
+  QWidget window;
+  QWidget *c = new QWidget(&window);
+  EXPECT_THROW(setHeightTw(c, -1), StepFailed);
+  EXPECT_THROW(setWidthTw(c, -15), StepFailed);
+  EXPECT_NO_THROW(setLeftTw(c, -150));
+  window.show();
+  window.showMinimized();
+  EXPECT_THROW(setWidthTw(c, 300), StepFailed);
+  EXPECT_THROW(setLeftTw(&window, 300), StepFailed);
+  window.showMaximized();
+  EXPECT_THROW(setWidthTw(&window, 3000), StepFailed);
+  EXPECT_NO_THROW(setWidthTw(c, 300));
+}
+
+TEST(Steps, FailingStepsAreSkippedAndTheRestRun) {
+  std::vector<int> ran;
+  runSkippingFailures({
+      [&] { ran.push_back(1); },
+      [&] { throw StepFailed(); },
+      [&] { ran.push_back(3); throw std::runtime_error("x"); },
+      [&] { ran.push_back(4); },
+  });
+  EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
+}
+
+TEST(Events, DoEventsRunsWhatIsPendingOnce) {
+  int ran = 0;
+  QTimer::singleShot(0, [&] { ++ran; });
+  QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+  DoEvents();
+  EXPECT_EQ(ran, 2);
+}
+
+TEST(End, TheHookReplacesTheEnd) {
+  int ended = 0;
+  const EndProgramHook previous = setEndProgramHook([&] { ++ended; });
+  EndProgram();
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(programEnding());
+  setEndProgramHook(previous);
+}
+
+}  // namespace
