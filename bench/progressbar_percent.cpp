@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +20,23 @@ namespace {
 
 constexpr int kSets = 100000;
 
-double microsPerSet(rt::ControlInstance &bar, std::int16_t (*percentOfRow)(int)) {
+double threadCpuMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+// Wall-clock and CPU microseconds per set (the CPU figure is the steadier
+// one on a busy machine).
+void measure(const char *what, rt::ControlInstance &bar, std::int16_t (*percentOfRow)(int)) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = threadCpuMicros();
   for (int row = 0; row < kSets; ++row) {
     if (rt::failed(bar.put(tondra::member::Percent, percentOfRow(row)))) std::abort();
   }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kSets;
+  const double cpu = threadCpuMicros() - cpuStart;
+  const std::chrono::duration<double, std::micro> wall = std::chrono::steady_clock::now() - start;
+  std::printf("  %-24s %6.2f us/set wall, %6.2f us/set CPU\n", what, wall.count() / kSets, cpu / kSets);
 }
 
 }  // namespace
@@ -53,11 +64,9 @@ int main(int argc, char **argv) {
       bar.onCreate();
       bar.loadProperties(none);
       bar.place(75, 75, 451 * 15, 26 * 15);
-      const double gridLoad = microsPerSet(bar, [](int row) { return std::int16_t(row * 100 / kSets); });
-      const double allNew = microsPerSet(bar, [](int row) { return std::int16_t(row % 101); });
       std::printf("Percent set through dispatch, 451 x 26 px, %d sets\n", kSets);
-      std::printf("  as a grid load sets it: %.2f us/set\n", gridLoad);
-      std::printf("  a new value each time:  %.2f us/set\n", allNew);
+      measure("as a grid load sets it:", bar, [](int row) { return std::int16_t(row * 100 / kSets); });
+      measure("a new value each time:", bar, [](int row) { return std::int16_t(row % 101); });
       status = 0;
     } else {
       std::fprintf(stderr, "cannot create ProgressBar2 from %s\n", library.c_str());

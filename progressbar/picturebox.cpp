@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -87,11 +88,11 @@ void PictureBox::filledBox(double x1, double y1, double x2, double y2, rt::OleCo
   p.fillRect(box, rt::toQColor(colour));
 }
 
-void PictureBox::paintEvent(QPaintEvent *) {
+void PictureBox::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   p.drawImage(contentsRect().topLeft(), image_);
   qDrawWinPanel(&p, rect(), palette(), /*sunken=*/true);
-  showsImage_ = true;
+  if (e->rect().contains(contentsRect())) showsImage_ = true;
 }
 
 void PictureBox::resizeEvent(QResizeEvent *) {

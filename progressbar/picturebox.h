@@ -50,8 +50,9 @@ class PictureBox final : public QWidget {
   // A filled box with corners (x1, y1) and (x2, y2), under the draw mode;
   // the pixel row and column at the far corner are not included.
   void filledBox(double x1, double y1, double x2, double y2, rt::OleColour colour);
-  // Copies the retained image to the screen before returning.
-  void repaintNow() { repaint(); }
+  // Copies the retained image to the screen before returning (the drawing
+  // area only: the frame never changes).
+  void repaintNow() { repaint(contentsRect()); }
   // The screen shows the retained image as it is now: painted since the
   // last drawing and not hidden since.
   bool showsImage() const { return showsImage_; }

@@ -19,6 +19,11 @@
 //                                       // shows the widget, sends onResize
 //   bar.put(0x68030001, std::int16_t(42));   // Percent = 42, drawn before it returns
 //
+// A host that resizes the widget itself (not through place) sends
+// control()->onResize() after it. The control's events and property-changed
+// notifications arrive at the Site's virtual functions; so does its message
+// box, which by default is a modal QMessageBox over the site's widget.
+//
 // The instance is released (its widget deleted) by reset() or when the
 // ControlInstance goes away; keep the Site alive until then. Every call runs
 // on the GUI thread. Creation needs the class registered in the per-user
