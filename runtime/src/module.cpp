@@ -116,7 +116,7 @@ Status registerServer(Module &module) {
   if (path.empty()) return E_UNEXPECTED;
   const Project &p = module.project();
   const TypeLibDesc &lib = *p.typeLib;
-  if (failed(registerTypeLib({lib.id, lib.name, lib.major, lib.minor, path}))) return SELFREG_E_CLASS;
+  if (failed(registerTypeLib({lib.id, lib.name, lib.major, lib.minor, path}))) return SELFREG_E_TYPELIB;
   for (const ClassRegistration &c : p.classes) {
     const ClassRecord record{c.cls->clsid, c.progId, lib.id, c.threading, c.miscStatus, path};
     if (failed(registerClass(record))) return SELFREG_E_CLASS;
@@ -129,7 +129,7 @@ Status unregisterServer(Module &module) {
   Status result = S_OK;
   for (const ClassRegistration &c : p.classes)
     if (failed(unregisterClass(c.cls->clsid))) result = SELFREG_E_CLASS;
-  if (failed(unregisterTypeLib(p.typeLib->id))) result = SELFREG_E_CLASS;
+  if (failed(unregisterTypeLib(p.typeLib->id))) result = SELFREG_E_TYPELIB;
   return result;
 }
 

@@ -36,6 +36,7 @@ constexpr Status REGDB_E_CLASSNOTREG = static_cast<Status>(0x80040154);
 constexpr Status CO_E_CLASSSTRING = static_cast<Status>(0x800401F3);
 constexpr Status CO_E_DLLNOTFOUND = static_cast<Status>(0x800401F8);
 constexpr Status CO_E_ERRORINDLL = static_cast<Status>(0x800401F9);
+constexpr Status SELFREG_E_TYPELIB = static_cast<Status>(0x80040200);
 constexpr Status SELFREG_E_CLASS = static_cast<Status>(0x80040201);
 
 // "0x80004005"-style text for messages.
