@@ -1,0 +1,94 @@
+// What the benchmarks share: where the server is, and the table of
+// 1,000,000 rows x 8 columns they read.
+//
+//   [--host H] [--port P] [--user U] [--password W] [--database D] [--rows N]
+//
+// Defaults: 127.0.0.1, port $MYSQL_TCP_PORT, user $USER, empty password,
+// database qv_bench, 1000000 rows. The table `cells` (integers, decimals,
+// short and long text, a date, a date-time, some NULLs) is made on first
+// use and kept.
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace bench {
+
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 0;
+  std::string user, password;
+  std::string database = "qv_bench";
+  long rows = 1000000;
+};
+
+[[noreturn]] inline void die(const std::string &what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+inline Options parse(int argc, char **argv) {
+  Options o;
+  if (const char *p = std::getenv("MYSQL_TCP_PORT")) o.port = std::atoi(p);
+  if (const char *u = std::getenv("USER")) o.user = u;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) die("missing value for " + arg);
+    std::string value = argv[++i];
+    if (arg == "--host") o.host = value;
+    else if (arg == "--port") o.port = std::atoi(value.c_str());
+    else if (arg == "--user") o.user = value;
+    else if (arg == "--password") o.password = value;
+    else if (arg == "--database") o.database = value;
+    else if (arg == "--rows") o.rows = std::atol(value.c_str());
+    else die("unknown option " + arg);
+  }
+  return o;
+}
+
+inline MYSQL *connectDirect(const Options &o) {
+  MYSQL *link = mysql_init(nullptr);
+  if (!mysql_real_connect(link, o.host.c_str(), o.user.c_str(), o.password.c_str(), nullptr, o.port, nullptr, 0))
+    die(std::string("connect: ") + mysql_error(link));
+  return link;
+}
+
+inline void exec(MYSQL *link, const std::string &sql) {
+  if (mysql_real_query(link, sql.data(), sql.size()) != 0) die(mysql_error(link) + (": " + sql.substr(0, 120)));
+  if (MYSQL_RES *r = mysql_store_result(link)) mysql_free_result(r);
+}
+
+inline long count(MYSQL *link, const std::string &table) {
+  const std::string sql = "SELECT COUNT(*) FROM " + table;
+  if (mysql_real_query(link, sql.data(), sql.size()) != 0) return -1;
+  MYSQL_RES *r = mysql_store_result(link);
+  MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr;
+  long n = row && row[0] ? std::atol(row[0]) : -1;
+  if (r) mysql_free_result(r);
+  return n;
+}
+
+inline void makeTable(MYSQL *link, const Options &o) {
+  exec(link, "CREATE DATABASE IF NOT EXISTS `" + o.database + "`");
+  exec(link, "USE `" + o.database + "`");
+  if (count(link, "cells") == o.rows) return;
+  std::printf("making %ld rows...\n", o.rows);
+  std::fflush(stdout);
+  exec(link, "DROP TABLE IF EXISTS cells");
+  exec(link,
+       "CREATE TABLE cells (id INT PRIMARY KEY, qty INT NULL, price DECIMAL(12,2), rate DECIMAL(8,4) NULL,"
+       " code VARCHAR(16), note VARCHAR(255), born DATE, stamp DATETIME NULL)");
+  // Integers, decimals, short and long (32 to 160 bytes) text, dates; NULLs
+  // every 7th, 11th and 13th row in three of the columns.
+  exec(link, "INSERT INTO cells SELECT seq, IF(seq % 7 = 0, NULL, seq * 3), seq / 100 + 0.25,"
+             " IF(seq % 11 = 0, NULL, (seq % 10000) / 10000), CONCAT('C', LPAD(seq % 100000, 6, '0')),"
+             " REPEAT(MD5(seq), 1 + seq % 5), DATE '2000-01-01' + INTERVAL (seq % 9000) DAY,"
+             " IF(seq % 13 = 0, NULL, TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND)"
+             " FROM seq_1_to_" + std::to_string(o.rows));
+}
+
+}  // namespace bench

@@ -1,0 +1,226 @@
+// bench_grid_fill: the table of benchdb.h shown in Korvane's grid, against
+// the command-line client reading the same table.
+//
+//   (a) `mariadb -B -e "SELECT * FROM cells"` > /dev/null: time and peak memory
+//   (b) the click on the table's node in Korvane's tree up to the filled
+//       grid (USE, SELECT, counts, headers, every cell through the bridge,
+//       the progress pop-up, the model): time, and the peak memory of the
+//       process doing it
+//   (c) the filled report view, painted at its first row, scrolled to its
+//       last row and painted there; and, for the feel of a drag, the same
+//       scroll in 100 steps, each painted
+//
+// (b) runs in a child process of its own, so its peak memory is its own.
+// What the progress pop-up costs is timed in the same child by doing its
+// share of the fill again alone: a pop-up, one Percent per row, destroyed.
+// Best of 3 runs.
+//
+//   bench_grid_fill [server and table options of benchdb.h]
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QTreeWidgetItem>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "benchdb.h"
+#include "frmMain.h"
+#include "frmPercent.h"
+#include "korvane/runtime/registry.h"
+#include "listview.h"
+#include "module1.h"
+#include "quarvo.h"
+#include "toolkit.h"
+#include "treeview.h"
+
+namespace fs = std::filesystem;
+using bench::die;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Measured {
+  double seconds = 1e9;
+  long peakKiB = 0;
+  std::string output;
+};
+
+// Runs a program, its standard output kept (or thrown away), and measures
+// its wall time and peak resident memory.
+Measured runProcess(const std::vector<std::string> &args, bool keepOutput) {
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) die("pipe");
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (keepOutput) {
+      dup2(pipeFd[1], 1);
+    } else {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+    }
+    close(pipeFd[0]);
+    close(pipeFd[1]);
+    std::vector<char *> argv;
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeFd[1]);
+  Measured m;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) m.output.append(buf, size_t(n));
+  close(pipeFd[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  m.seconds = secondsSince(t0);
+  m.peakKiB = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("failed: " + args[0] + "\n" + m.output);
+  return m;
+}
+
+double field(const std::string &output, const std::string &name) {
+  const auto at = output.find(name + " ");
+  if (at == std::string::npos) die("child did not report " + name + ":\n" + output);
+  return std::atof(output.c_str() + at + name.size() + 1);
+}
+
+// ---- The child: Korvane's window, the click, the scroll --------------------
+
+int childFill(const bench::Options &o, int argc, char **argv) {
+  // A private home: the user's settings and registry stay untouched.
+  std::string home = (fs::temp_directory_path() / "korvane-bench-XXXXXX").string();
+  if (!mkdtemp(home.data())) die("mkdtemp");
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  setenv("KORVANE_REGISTRY_DIR", home.c_str(), 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  const fs::path binDir = fs::canonical("/proc/self/exe").parent_path();
+  if (korvane::rt::registerLibrary((binDir / "libTondra.so").string()) != 0)
+    die("could not register libTondra.so");
+
+  // A large window: 1280 x 900 pixels.
+  toolkit::SaveSetting("Settings", "MainWidth", "19200");
+  toolkit::SaveSetting("Settings", "MainHeight", "13500");
+  frmMain main;
+  main.show();
+  QApplication::processEvents();
+
+  if (Q_fnConecteaza(o.host.c_str(), o.user.c_str(), o.password.c_str(), o.port) != 1) die("no connection");
+  Module1::CurrentHost = QString::fromStdString(o.host);
+  Module1::IsConnected = true;
+  Q_TrimitQuery("show databases;");
+  const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
+  main.LoadTree(rows, cols);
+
+  QTreeWidgetItem *table = nullptr;
+  for (int n = 1; n <= main.Tree->nodeCount() && !table; ++n) {
+    QTreeWidgetItem *node = main.Tree->node(n);
+    if (node->text(0) == "cells" && node->parent() && node->parent()->text(0).toStdString() == o.database)
+      table = node;
+  }
+  if (!table) die("no node for the table");
+
+  auto t0 = Clock::now();
+  main.Tree_NodeClick(table);
+  const double fill = secondsSince(t0);
+  if (main.ListView->model()->rowCount() != o.rows) die("the grid did not get every row");
+
+  // The pop-up's part of that fill, alone.
+  t0 = Clock::now();
+  {
+    frmPercent popup;
+    popup.show();
+    const int32_t rows = int32_t(o.rows);
+    for (int32_t r = 1; r <= rows; ++r) popup.setPercent(int16_t(std::nearbyint(double(r) / rows * 100.0)));
+  }
+  const double popupSeconds = secondsSince(t0);
+
+  QTreeView *view = main.ListView->reportView();
+  QScrollBar *bar = view->verticalScrollBar();
+  view->viewport()->repaint();
+  t0 = Clock::now();
+  view->scrollToBottom();
+  view->viewport()->repaint();
+  const double jump = secondsSince(t0);
+
+  bar->setValue(0);
+  view->viewport()->repaint();
+  t0 = Clock::now();
+  for (int step = 1; step <= 100; ++step) {
+    bar->setValue(int(int64_t(bar->maximum()) * step / 100));
+    view->viewport()->repaint();
+  }
+  const double drag = secondsSince(t0);
+
+  std::printf("fill_seconds %.4f\npopup_seconds %.4f\njump_seconds %.5f\ndrag_seconds %.4f\nmodel_bytes %zu\n",
+              fill, popupSeconds, jump, drag, main.ListView->model()->memoryBytes());
+  Q_FreeMe();
+  Q_fnClose();
+  fs::remove_all(home);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool child = !args.empty() && args[0] == "--child";
+  std::vector<char *> optionArgs{argv[0]};
+  for (size_t i = child ? 1 : 0; i < args.size(); ++i) optionArgs.push_back(argv[i + 1]);
+  const bench::Options o = bench::parse(int(optionArgs.size()), optionArgs.data());
+  if (child) return childFill(o, argc, argv);
+
+  MYSQL *link = bench::connectDirect(o);
+  bench::makeTable(link, o);
+  mysql_close(link);
+
+  auto best = [](const std::vector<std::string> &cmd, bool keep) {
+    Measured b;
+    for (int i = 0; i < 3; ++i) {
+      Measured m = runProcess(cmd, keep);
+      if (m.seconds < b.seconds) b = m;
+    }
+    return b;
+  };
+  const Measured client = best({"mariadb", "--no-defaults", "-B", "-h", o.host, "-P", std::to_string(o.port),
+                                "-u", o.user, "-p" + o.password, "-e", "SELECT * FROM cells", o.database},
+                               false);
+
+  std::vector<std::string> childArgs{argv[0], "--child"};
+  for (const auto &a : args) childArgs.push_back(a);
+  Measured korvane;
+  double popup = 1e9, jump = 1e9, drag = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    Measured m = runProcess(childArgs, true);
+    const double fill = field(m.output, "fill_seconds");
+    if (fill < korvane.seconds) korvane = {fill, m.peakKiB, m.output};
+    popup = std::min(popup, field(m.output, "popup_seconds"));
+    jump = std::min(jump, field(m.output, "jump_seconds"));
+    drag = std::min(drag, field(m.output, "drag_seconds"));
+  }
+
+  std::printf("%ld rows x 8 columns, best of 3\n", o.rows);
+  std::printf("(a) mariadb -B, whole process:     %.3f s, peak %.1f MiB\n", client.seconds, client.peakKiB / 1024.0);
+  std::printf("(b) Korvane, click to filled grid: %.3f s, peak %.1f MiB (whole process), model %.1f MiB\n",
+              korvane.seconds, korvane.peakKiB / 1024.0, field(korvane.output, "model_bytes") / 1048576.0);
+  std::printf("    of which the progress pop-up:  %.3f s (%.1f %%)\n", popup, 100.0 * popup / korvane.seconds);
+  std::printf("(c) first row painted -> last row painted: %.1f ms; drag in 100 painted steps: %.1f ms (%.1f ms a step)\n",
+              jump * 1000, drag * 1000, drag * 10);
+  std::printf("ratios (b)/(a): time %.2f, peak memory %.2f\n", korvane.seconds / client.seconds,
+              double(korvane.peakKiB) / double(client.peakKiB));
+  return 0;
+}
