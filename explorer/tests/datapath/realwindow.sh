@@ -2,7 +2,9 @@
 # Korvane in a real X11 window: Xvfb and the xcb platform plugin, real
 # input events through XTEST. Logs on through the dialog, opens a table
 # with the keyboard in the tree, and checks from screenshots that the grid
-# shows the rows and that the progress pop-up is gone.
+# shows the rows and that the progress pop-up is gone. Then leaves through
+# Logon > Exit and checks that nothing Korvane wrote or printed holds the
+# password.
 #   realwindow.sh BIN_DIR
 set -euo pipefail
 bin=${1:?usage: realwindow.sh BIN_DIR}
@@ -117,5 +119,22 @@ echo "grid body: $before colours before, $after after the table was chosen"
 [ "$after" -ge 8 ] || fail "the grid shows no rows"
 [ -n "${KORVANE_SHOT_DIR:-}" ] && cp "$work/before.png" "$work/after.png" "$KORVANE_SHOT_DIR/"
 
-kill "$korvane" 2>/dev/null || true
-echo "real window: logon, tree and grid seen"
+# Logon > Exit, answered Yes: the program ends, having written nothing.
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 20 10 click 1
+sleep 0.5
+xdotool key Down Down Down Return
+question=$(window Korvane) || fail "no question on Exit while connected"
+xdotool windowfocus --sync "$question"
+xdotool key Return
+for _ in $(seq 1 100); do kill -0 "$korvane" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$korvane" 2>/dev/null && fail "Korvane did not end after Exit"
+wait "$korvane" || fail "Korvane ended with status $?"
+[ -z "$(find "$XDG_CONFIG_HOME" -type f)" ] || fail "Exit wrote settings: $(find "$XDG_CONFIG_HOME" -type f)"
+
+# The password appears nowhere Korvane wrote: settings, registry, data,
+# its standard output and error.
+if grep -rIl --binary-files=text -e "$KORVANE_DEFAULT_LOGON_PASSWORD" "$HOME" "$work/korvane.log" 2>/dev/null; then
+  fail "the password was written or printed"
+fi
+echo "real window: logon, tree, grid and exit seen; the password was written nowhere"
