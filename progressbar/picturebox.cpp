@@ -58,6 +58,7 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {
 }
 
 void PictureBox::cls() {
+  fitImage();  // the widget may be sized while hidden, before its resize event
   showsImage_ = false;
   image_.fill(kBackground);
   currentX_ = currentY_ = 0;
@@ -95,12 +96,16 @@ void PictureBox::paintEvent(QPaintEvent *e) {
   if (e->rect().contains(contentsRect())) showsImage_ = true;
 }
 
-void PictureBox::resizeEvent(QResizeEvent *) {
+void PictureBox::resizeEvent(QResizeEvent *) { fitImage(); }
+
+void PictureBox::fitImage() {
+  const QSize size = contentsRect().size().expandedTo(QSize(0, 0));
+  if (image_.size() == size) return;
   // The retained drawing keeps what fits; new parts start as background.
-  QImage grown(contentsRect().size().expandedTo(QSize(0, 0)), QImage::Format_RGB32);
-  grown.fill(kBackground);
-  if (!image_.isNull()) QPainter(&grown).drawImage(0, 0, image_);
-  image_ = std::move(grown);
+  QImage fitted(size, QImage::Format_RGB32);
+  fitted.fill(kBackground);
+  if (!image_.isNull() && !fitted.isNull()) QPainter(&fitted).drawImage(0, 0, image_);
+  image_ = std::move(fitted);
   showsImage_ = false;
 }
 

@@ -76,6 +76,8 @@ class PictureBox final : public QWidget {
     if (handler_) handler_(e, a);
   }
   EventArgs mouseArgs(const QMouseEvent *e, Qt::MouseButtons buttons) const;
+  // Sizes the retained image to the drawing area.
+  void fitImage();
 
   QImage image_;
   QFont textFont_;  // the widget's font, drawn without antialiasing: two-colour text

@@ -174,6 +174,27 @@ TEST_F(RenderTest, RefreshShowsTheRetainedImageWithoutRedrawing) {
   EXPECT_TRUE(h.site.changes.empty());
 }
 
+TEST_F(RenderTest, PlacedBeforeItsWindowIsShown) {
+  Hosted shown;
+  ASSERT_EQ(shown.bar.put(member::Percent, std::int16_t(42)), rt::S_OK);
+
+  QWidget window;  // the explorer may fill its pop-up before showing it
+  rt::Site site(&window);
+  rt::ControlInstance bar;
+  rt::MemoryPropertyBag none;
+  ASSERT_EQ(bar.create(CLSID_ProgressBar2, site), rt::S_OK);
+  bar.onCreate();
+  bar.loadProperties(none);
+  bar.place(75, 150, 451 * 15, 26 * 15);
+  ASSERT_EQ(bar.put(member::Percent, std::int16_t(42)), rt::S_OK);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_EQ(bar.put(member::Percent, std::int16_t(42)), rt::S_OK);
+  QWidget *picture = bar.widget()->findChild<QWidget *>(QStringLiteral("Picture1"));
+  EXPECT_EQ(picture->grab(picture->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32),
+            shown.image());
+}
+
 TEST_F(RenderTest, RestoreDrawsNothingUntilTheNextRedraw) {
   Hosted h;  // shows 50 %
   const QImage fifty = h.image();
