@@ -21,14 +21,17 @@ admin() { mariadb-admin --no-defaults --socket="$sock" -uroot "$@"; }
 
 running() { [ -S "$sock" ] && admin --connect-timeout=2 ping >/dev/null 2>&1; }
 
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
 free_port() {
   local port
+  # A restarted server keeps its port while it is free, so that clients
+  # that know the port find it again.
+  if [ -s "$dir/port" ] && port_free "$(cat "$dir/port")"; then cat "$dir/port"; return 0; fi
   for _ in $(seq 1 200); do
     port=$((20000 + RANDOM % 40000))
     # A port that refuses a connection on the loopback address is free.
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"; return 0
-    fi
+    if port_free "$port"; then echo "$port"; return 0; fi
   done
   echo "no free port found" >&2; return 1
 }

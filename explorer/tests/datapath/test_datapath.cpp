@@ -1,62 +1,13 @@
 // The explorer's data path against the real test server: logon, the
 // database tree, the table browser, the grid with its progress pop-up, the
-// query dialog, Disconnect and Exit. Windows are driven through their own
-// controls; message boxes are answered here.
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTest>
-#include <QTreeView>
+// query dialog, Disconnect and Exit.
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <quarvo.h>
 
-#include <deque>
+#include "driver.h"
 
-#include "frmLogon.h"
-#include "korvane/runtime/registry.h"
-#include "frmMain.h"
-#include "frmPercent.h"
-#include "frmQuery.h"
-#include "listview.h"
-#include "module1.h"
-#include "qtprint.h"
-#include "testenv.h"
-#include "toolkit.h"
-#include "treeview.h"
-
-using korvane::test::TestDb;
-using toolkit::MsgBoxRequest;
-using toolkit::MsgButtons;
-using toolkit::MsgIcon;
-using toolkit::MsgResult;
+using namespace korvane::test;
 
 namespace {
-
-// Answers message boxes and keeps what they said.
-struct MessageLog {
-  std::vector<MsgBoxRequest> shown;
-  std::deque<MsgResult> answers;  // default: OK, or No for a Yes/No box
-
-  void install() {
-    toolkit::setMsgBoxResponder([this](const MsgBoxRequest &r) {
-      shown.push_back(r);
-      if (!answers.empty()) {
-        MsgResult a = answers.front();
-        answers.pop_front();
-        return a;
-      }
-      return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::OK;
-    });
-  }
-  std::vector<QString> prompts() const {
-    std::vector<QString> p;
-    for (const auto &r : shown) p.push_back(r.prompt);
-    return p;
-  }
-};
 
 const char *const DataSql = R"SQL(
 DROP DATABASE IF EXISTS kv_shop;
@@ -83,113 +34,18 @@ CREATE USER 'kv_limited'@'127.0.0.1' IDENTIFIED BY 'limited-pw';
 GRANT SELECT ON kv_shop.* TO 'kv_limited'@'127.0.0.1';
 )SQL";
 
-class DataPath : public testing::Test {
+class DataPath : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
     TestDb::exec(DataSql);
-    // The progress pop-up finds its control through this program's own
-    // (temporary) registry.
-    ASSERT_EQ(korvane::rt::registerLibrary(korvane::test::binDir() + "/libTondra.so"), 0);
+    registerProgressBar();
   }
   static void TearDownTestSuite() {
     TestDb::exec("DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"
                  "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';");
   }
 
-  void SetUp() override {
-    messages.install();
-    toolkit::setEndProgramHook([this] { ++programEnds; });
-    main = new frmMain;
-    main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-  }
-
-  void TearDown() override {
-    // Leave the bridge as a fresh start would find it.
-    Q_FreeMe();
-    Q_fnClose();
-    Module1::IsConnected = false;
-    delete frmLogon::loaded();
-    delete frmQuery::loaded();
-    delete main;
-    toolkit::setMsgBoxResponder({});
-    toolkit::setEndProgramHook({});
-  }
-
-  // Opens the logon dialog from the menu, types into it and presses Connect.
-  void logon(const QString &host, const QString &user, const QString &password) {
-    main->mnumnuLogonmnuConnect->trigger();
-    frmLogon *dialog = frmLogon::loaded();
-    ASSERT_NE(dialog, nullptr);
-    for (auto [box, text] : {std::pair{dialog->txtHost, host}, {dialog->txtUser, user},
-                             {dialog->txtPasswd, password}}) {
-      box->selectAll();
-      QTest::keyClick(box, Qt::Key_Delete);
-      QTest::keyClicks(box, text);
-    }
-    QTest::mouseClick(dialog->CmdConnect, Qt::LeftButton);
-  }
-  void logonAsTestUser(const QString &host = QStringLiteral("127.0.0.1")) {
-    logon(host, QString::fromStdString(TestDb::user()), QString::fromStdString(TestDb::password()));
-  }
-
-  toolkit::TreeViewControl *tree() const { return main->Tree; }
-
-  QTreeWidgetItem *databaseNode(const QString &name) const {
-    QTreeWidgetItem *root = tree()->node(1);
-    for (int i = 0; root && i < root->childCount(); ++i)
-      if (root->child(i)->text(0) == name) return root->child(i);
-    return nullptr;
-  }
-  QTreeWidgetItem *tableNode(const QString &database, const QString &table) const {
-    QTreeWidgetItem *db = databaseNode(database);
-    for (int i = 0; db && i < db->childCount(); ++i)
-      if (db->child(i)->text(0) == table) return db->child(i);
-    return nullptr;
-  }
-
-  // Clicks a node the way a person does: makes it visible, then clicks it.
-  void click(QTreeWidgetItem *node) {
-    ASSERT_NE(node, nullptr);
-    tree()->ensureVisible(node);
-    const QRect r = tree()->visualItemRect(node);
-    ASSERT_TRUE(r.isValid());
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
-  }
-
-  toolkit::GridModel *grid() const { return main->ListView->model(); }
-  QStringList headers() const {
-    QStringList h;
-    for (int c = 0; c < grid()->columnCount(); ++c) h << grid()->columnText(c);
-    return h;
-  }
-  QStringList row(int r) const {
-    QStringList cells;
-    for (int c = 0; c < grid()->columnCount(); ++c) cells << grid()->cellText(r, c);
-    return cells;
-  }
-
-  frmQuery *openQuery() {
-    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
-    frmQuery *q = frmQuery::loaded();
-    if (!q) {  // the shortcut needs an active window; the menu item is the same action
-      main->mnuSndQuery->trigger();
-      q = frmQuery::loaded();
-    }
-    return q;
-  }
-  void send(frmQuery *q, const QString &statement, bool withEnter = false) {
-    QTest::keyClicks(q->txtQuery, statement);
-    if (withEnter)
-      QTest::keyClick(q->txtQuery, Qt::Key_Return);
-    else
-      QTest::mouseClick(q->CmdSend, Qt::LeftButton);
-  }
-
-  MessageLog messages;
-  int programEnds = 0;
-  frmMain *main = nullptr;
 };
 
 // ---- Logon -----------------------------------------------------------------

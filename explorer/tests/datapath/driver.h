@@ -1,0 +1,163 @@
+// Drives Korvane's windows the way a person does, against a real server:
+// a main window per test, the logon dialog filled and pressed, tree nodes
+// clicked, statements sent from the query dialog. Message boxes are
+// answered here and kept; the end of the program is only counted.
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <quarvo.h>
+
+#include <deque>
+
+#include "frmLogon.h"
+#include "frmMain.h"
+#include "frmPercent.h"
+#include "frmQuery.h"
+#include "korvane/runtime/registry.h"
+#include "listview.h"
+#include "module1.h"
+#include "qtprint.h"
+#include "testenv.h"
+#include "toolkit.h"
+#include "treeview.h"
+
+namespace korvane::test {
+
+using toolkit::MsgBoxRequest;
+using toolkit::MsgButtons;
+using toolkit::MsgIcon;
+using toolkit::MsgResult;
+
+// Answers message boxes and keeps what they said.
+struct MessageLog {
+  std::vector<MsgBoxRequest> shown;
+  std::deque<MsgResult> answers;  // default: OK, or No for a Yes/No box
+
+  void install() {
+    toolkit::setMsgBoxResponder([this](const MsgBoxRequest &r) {
+      shown.push_back(r);
+      if (!answers.empty()) {
+        MsgResult a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::OK;
+    });
+  }
+  std::vector<QString> prompts() const {
+    std::vector<QString> p;
+    for (const auto &r : shown) p.push_back(r.prompt);
+    return p;
+  }
+};
+
+class WindowTest : public testing::Test {
+protected:
+  // The progress pop-up finds its control through this program's own
+  // (temporary) registry.
+  static void registerProgressBar() {
+    ASSERT_EQ(korvane::rt::registerLibrary(binDir() + "/libTondra.so"), 0);
+  }
+
+  void SetUp() override {
+    messages.install();
+    toolkit::setEndProgramHook([this] { ++programEnds; });
+    main = new frmMain;
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  }
+
+  void TearDown() override {
+    // Leave the bridge as a fresh start would find it.
+    Q_FreeMe();
+    Q_fnClose();
+    Module1::IsConnected = false;
+    delete frmLogon::loaded();
+    delete frmQuery::loaded();
+    delete main;
+    toolkit::setMsgBoxResponder({});
+    toolkit::setEndProgramHook({});
+  }
+
+  // Opens the logon dialog from the menu, types into it and presses Connect.
+  void logon(const QString &host, const QString &user, const QString &password) {
+    main->mnumnuLogonmnuConnect->trigger();
+    frmLogon *dialog = frmLogon::loaded();
+    ASSERT_NE(dialog, nullptr);
+    for (auto [box, text] : {std::pair{dialog->txtHost, host}, {dialog->txtUser, user},
+                             {dialog->txtPasswd, password}}) {
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Delete);
+      QTest::keyClicks(box, text);
+    }
+    QTest::mouseClick(dialog->CmdConnect, Qt::LeftButton);
+  }
+  void logonAsTestUser(const QString &host = QStringLiteral("127.0.0.1")) {
+    logon(host, QString::fromStdString(TestDb::user()), QString::fromStdString(TestDb::password()));
+  }
+
+  toolkit::TreeViewControl *tree() const { return main->Tree; }
+
+  QTreeWidgetItem *databaseNode(const QString &name) const {
+    QTreeWidgetItem *root = tree()->node(1);
+    for (int i = 0; root && i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == name) return root->child(i);
+    return nullptr;
+  }
+  QTreeWidgetItem *tableNode(const QString &database, const QString &table) const {
+    QTreeWidgetItem *db = databaseNode(database);
+    for (int i = 0; db && i < db->childCount(); ++i)
+      if (db->child(i)->text(0) == table) return db->child(i);
+    return nullptr;
+  }
+
+  // Clicks a node the way a person does: makes it visible, then clicks it.
+  void click(QTreeWidgetItem *node) {
+    ASSERT_NE(node, nullptr);
+    tree()->ensureVisible(node);
+    const QRect r = tree()->visualItemRect(node);
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+  }
+
+  toolkit::GridModel *grid() const { return main->ListView->model(); }
+  QStringList headers() const {
+    QStringList h;
+    for (int c = 0; c < grid()->columnCount(); ++c) h << grid()->columnText(c);
+    return h;
+  }
+  QStringList row(int r) const {
+    QStringList cells;
+    for (int c = 0; c < grid()->columnCount(); ++c) cells << grid()->cellText(r, c);
+    return cells;
+  }
+
+  frmQuery *openQuery() {
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    frmQuery *q = frmQuery::loaded();
+    if (!q) {  // the shortcut needs an active window; the menu item is the same action
+      main->mnuSndQuery->trigger();
+      q = frmQuery::loaded();
+    }
+    return q;
+  }
+  void send(frmQuery *q, const QString &statement, bool withEnter = false) {
+    QTest::keyClicks(q->txtQuery, statement);
+    if (withEnter)
+      QTest::keyClick(q->txtQuery, Qt::Key_Return);
+    else
+      QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+  }
+
+  MessageLog messages;
+  int programEnds = 0;
+  frmMain *main = nullptr;
+};
+
+}  // namespace korvane::test
