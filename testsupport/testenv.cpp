@@ -91,10 +91,13 @@ void TestDb::exec(const std::string &sql) {
     ADD_FAILURE() << "setup statement failed: " << mysql_error(link) << "\n  " << sql.substr(0, 200);
     return;
   }
-  // Drain every result of a multi-statement text.
-  do {
+  // Drain every result of a multi-statement text; a later statement's
+  // failure is reported here.
+  for (int status = 0; status == 0;) {
     if (MYSQL_RES *r = mysql_store_result(link)) mysql_free_result(r);
-  } while (mysql_next_result(link) == 0);
+    status = mysql_next_result(link);
+    if (status > 0) ADD_FAILURE() << "setup statement failed: " << mysql_error(link);
+  }
 }
 
 std::string TestDb::scalar(const std::string &sql) {

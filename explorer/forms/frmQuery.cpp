@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <limits>
 #include <quarvo.h>
 
 #include "fillguard.h"
@@ -55,6 +56,7 @@ frmQuery::frmQuery() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
   toolkit::registerLoadedWindow(this);
 
   txtQuery = new QLineEdit(this);
+  txtQuery->setMaxLength(std::numeric_limits<int>::max());  // statements of any length, not 32767
   placeTwips(txtQuery, 75, 75, 7365, 315);
   CmdSend = new QPushButton(QStringLiteral("Send"), this);
   placeTwips(CmdSend, 6075, 1425, 1365, 390);
