@@ -2,7 +2,8 @@
 // (Q_fnCounter + Q_fnFetchRowN, the store in Q_TrimitQuery included),
 // against the same table read directly with libmariadb (mysql_store_result,
 // mysql_fetch_row, each cell touched). Prints the best of 3 runs of each
-// and their ratio.
+// and their ratio, in wall time and in this process's CPU time (the latter
+// leaves out the server and stays steady on a busy machine).
 //
 //   bench_bridge_read [server and table options of benchdb.h]
 //
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -36,12 +38,27 @@ const char *const kSelect = "SELECT * FROM cells";
 // What a read saw, to check that both reads saw the same cells: the sum of
 // the cells' lengths and of their first bytes, a NULL counting as "NULL".
 struct Run {
-  double seconds;
+  double seconds, cpu;
   uint64_t bytes, firsts;
 };
 
+// Wall and CPU time from one start.
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = cpuNow();
+  static double cpuNow() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  }
+  Run done(uint64_t bytes, uint64_t firsts) const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(), cpuNow() - cpu, bytes,
+            firsts};
+  }
+};
+
 Run throughBridge() {
-  auto t0 = std::chrono::steady_clock::now();
+  const Clock clock;
   if (Q_TrimitQuery(kSelect) != QUARVO_SENT) die("the bridge refused the SELECT");
   const int32_t rows = Q_fnNrRows(), fields = Q_fnNrFields();
   std::vector<char> buf(256);
@@ -58,11 +75,11 @@ Run throughBridge() {
       firsts += static_cast<unsigned char>(buf[0]);
     }
   Q_FreeMe();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), bytes, firsts};
+  return clock.done(bytes, firsts);
 }
 
 Run direct(MYSQL *link) {
-  auto t0 = std::chrono::steady_clock::now();
+  const Clock clock;
   if (mysql_real_query(link, kSelect, std::strlen(kSelect)) != 0) die(mysql_error(link));
   MYSQL_RES *result = mysql_store_result(link);
   if (!result) die(mysql_error(link));
@@ -76,7 +93,7 @@ Run direct(MYSQL *link) {
     }
   }
   mysql_free_result(result);
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), bytes, firsts};
+  return clock.done(bytes, firsts);
 }
 
 }  // namespace
@@ -91,18 +108,20 @@ int main(int argc, char **argv) {
   if (Q_TrimitQuery(("USE `" + o.database + "`").c_str()) != QUARVO_SENT) die("the bridge refused USE");
 
   // Alternate the two so that both see the same server and cache state.
-  Run bridge{1e9, 0, 0}, plain{1e9, 0, 0};
+  Run bridge{1e9, 1e9, 0, 0}, plain{1e9, 1e9, 0, 0};
   for (int i = 0; i < 3; ++i) {
     Run b = throughBridge(), d = direct(link);
-    std::printf("run %d: bridge %.3f s, direct %.3f s\n", i + 1, b.seconds, d.seconds);
+    std::printf("run %d: bridge %.3f s (cpu %.3f s), direct %.3f s (cpu %.3f s)\n", i + 1, b.seconds, b.cpu,
+                d.seconds, d.cpu);
     if (b.bytes != d.bytes || b.firsts != d.firsts) die("the two reads saw different cells");
-    bridge.seconds = std::min(bridge.seconds, b.seconds);
-    plain.seconds = std::min(plain.seconds, d.seconds);
-    bridge.bytes = b.bytes;
+    bridge = {std::min(bridge.seconds, b.seconds), std::min(bridge.cpu, b.cpu), b.bytes, b.firsts};
+    plain = {std::min(plain.seconds, d.seconds), std::min(plain.cpu, d.cpu), d.bytes, d.firsts};
   }
   std::printf("%ld rows x 8 columns, %.1f MB of cell text\n", o.rows, bridge.bytes / 1e6);
-  std::printf("best of 3: bridge %.3f s, direct %.3f s, ratio %.3f\n", bridge.seconds, plain.seconds,
+  std::printf("best of 3, wall: bridge %.3f s, direct %.3f s, ratio %.3f\n", bridge.seconds, plain.seconds,
               bridge.seconds / plain.seconds);
+  std::printf("best of 3, cpu:  bridge %.3f s, direct %.3f s, ratio %.3f\n", bridge.cpu, plain.cpu,
+              bridge.cpu / plain.cpu);
 
   Q_FreeMe();
   Q_fnClose();
