@@ -52,7 +52,7 @@ inline float pixelsToTwips(int pixels) { return float(pixels) * TwipsPerPixel; }
 // read back exactly as long as the widget still sits on the pixel it was
 // rounded to; otherwise the pixel value is read. The setters throw
 // StepFailed for a negative width or height and while the widget's window
-// is minimized; a window also refuses to be sized while maximized.
+// is minimized; a window also refuses to be moved or sized while maximized.
 float leftTw(const QWidget *w);
 float topTw(const QWidget *w);
 float widthTw(const QWidget *w);
