@@ -2,6 +2,7 @@
 // and the whole text available again through Q_fnLastText.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct Buffer {
   explicit Buffer(size_t size) : bytes(size + 16, kGuard), size(size) {}
   char *data() { return bytes.data(); }
   int32_t capacity() const { return static_cast<int32_t>(size); }
-  std::string text() const { return std::string(bytes.data()); }
+  std::string text() const { return std::string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
   bool untouched() const { return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == kGuard; }); }
   bool guardsIntact() const {
     return std::all_of(bytes.begin() + size, bytes.end(), [](char c) { return c == kGuard; });
