@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <quarvo.h>
 
@@ -24,6 +26,23 @@ QPointer<frmLogon> loadedLogon;
 void placeTwips(QWidget *w, float left, float top, float width, float height) {
   w->setGeometry(toolkit::twipsToPixels(left), toolkit::twipsToPixels(top),
                  toolkit::twipsToPixels(width), toolkit::twipsToPixels(height));
+}
+
+// The password box shows every character as '*'.
+class AsteriskStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle *asteriskStyle() {
+  static QPointer<QStyle> style;
+  if (!style) style = new AsteriskStyle;  // owned by the application from here on
+  if (!style->parent()) style->setParent(qApp);
+  return style;
 }
 
 bool isBlank(const QString &text) { return TrimSpaces(text).isEmpty(); }
@@ -65,7 +84,7 @@ frmLogon::frmLogon() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
   placeTwips(Label3, 75, 825, 1065, 240);
   txtPasswd = new QLineEdit(DefaultLogonPassword(), this);
   txtPasswd->setEchoMode(QLineEdit::Password);
-  txtPasswd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
+  txtPasswd->setStyle(asteriskStyle());
   placeTwips(txtPasswd, 1275, 825, 3315, 315);
   CmdConnect = new QPushButton(QStringLiteral("&Connect"), this);
   placeTwips(CmdConnect, 1275, 1275, 1365, 315);
