@@ -264,6 +264,29 @@ TEST_F(DataPath, ThePopUpShowsThePercentOfRowsLoaded) {
   frmPercent::setPercentObserver({});
 }
 
+TEST_F(DataPath, AClickDuringAFillWaitsForIt) {
+  logonAsTestUser();
+  QTreeWidgetItem *many = tableNode("kv_shop", "many"), *one = tableNode("kv_shop", "one");
+  tree()->ensureVisible(one);
+  tree()->ensureVisible(many);
+  // A click on another table, waiting in the queue when the fill of the
+  // first lets pending events run.
+  const QPoint at = tree()->visualItemRect(one).center();
+  QWidget *viewport = tree()->viewport();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                           : Qt::NoButton,
+                                                          Qt::NoModifier));
+  click(many);
+  ASSERT_EQ(grid()->rowCount(), 199) << "the first fill read its own result to the end";
+  EXPECT_EQ(row(198), QStringList({"199"}));
+
+  QCoreApplication::processEvents();  // the held-back click runs once the fill is over
+  EXPECT_EQ(grid()->rowCount(), 1);
+  EXPECT_EQ(row(0), QStringList({"7"}));
+}
+
 // ---- Query dialog -------------------------------------------------------------
 
 TEST_F(DataPath, QueryDialogOutcomesAndHistory) {
