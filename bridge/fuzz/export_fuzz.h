@@ -1,0 +1,54 @@
+// The bridge's export fuzzer: random sequences of the fourteen exports
+// against a real server, every answer checked against a model of the
+// current result that a second, independent libmariadb connection fetches.
+// Shared by bridge_fuzz_test (a short seeded run) and bench_bridge_fuzz
+// (a long one).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace quarvo_fuzz {
+
+struct Server {
+  std::string host = "127.0.0.1";
+  int port = 0;
+  std::string user, password;
+};
+
+struct Options {
+  Server server;
+  uint64_t seed = 1;
+  // The run ends at whichever budget is used up first; 0 is no budget.
+  uint64_t calls = 0;
+  double seconds = 0;
+  // Each call is written here before it is made (to find the last one
+  // before a crash); none when null.
+  std::FILE *trace = nullptr;
+};
+
+enum Export {
+  kConecteaza, kTrimitQuery, kFreeMe, kClose, kPing, kAffectedRows, kNrRows,
+  kNrFields, kCounter, kFetchRow, kFetchField, kFetchRowN, kFetchFieldN, kLastText,
+  kExportCount
+};
+extern const char *const kExportNames[kExportCount];
+
+struct Report {
+  uint64_t seed = 0;
+  uint64_t calls = 0;  // every export call, the checks' own included
+  std::array<uint64_t, kExportCount> perExport{};
+  // The first fault, with the calls that led to it; empty when none.
+  std::string fault;
+};
+
+// Makes databases qv_fuzz and `qv_fuzz_ü` (dropping earlier ones), runs,
+// drops them. Deterministic for a seed and a call budget.
+Report run(const Options &options);
+
+// "seed S, N calls" and one line per export.
+void print(std::FILE *out, const Report &report);
+
+}  // namespace quarvo_fuzz
