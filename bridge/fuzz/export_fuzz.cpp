@@ -53,6 +53,7 @@ const char *const kSchema[] = {
     "CREATE TABLE qv_fuzz.sink (v INT)",
     "CREATE TABLE `qv_fuzz_ü`.`tábla` (`名` VARCHAR(10), `x y` INT)",
     "INSERT INTO `qv_fuzz_ü`.`tábla` VALUES ('値', 1), (NULL, NULL)",
+    "CREATE PROCEDURE qv_fuzz.rows_then_status() SELECT v, -v AS neg FROM qv_fuzz.nums WHERE v < 4",
 };
 
 const char *const kDrop[] = {"DROP DATABASE IF EXISTS qv_fuzz", "DROP DATABASE IF EXISTS `qv_fuzz_ü`"};
@@ -87,6 +88,8 @@ const char *const kWithResult[] = {
     "SELECT body FROM qv_fuzz.big ORDER BY id",
     "SELECT id, body, LENGTH(body) AS len FROM big ORDER BY id",
     "SELECT REPEAT('é', 5000) AS `é_long`",
+    // A result, then the procedure's closing status.
+    "CALL qv_fuzz.rows_then_status()",
 };
 const char *const kOther[] = {
     // Refused, before or after the first rows.
@@ -226,7 +229,13 @@ class Driver {
     result.reset();
     if (mysql_real_query(mirror_, sql, std::strlen(sql)) != 0) return QUARVO_REFUSED;
     MYSQL_RES *res = mysql_store_result(mirror_);
-    if (!res) return mysql_field_count(mirror_) == 0 && mysql_errno(mirror_) == 0 ? QUARVO_SENT : QUARVO_REFUSED;
+    const bool sent = res || (mysql_field_count(mirror_) == 0 && mysql_errno(mirror_) == 0);
+    // The bridge keeps the first result and leaves nothing pending on the
+    // link (quarvo.h, Q_AffectedRows): what follows, such as a CALL's
+    // closing status, is taken and dropped.
+    while (sent && mysql_more_results(mirror_) && mysql_next_result(mirror_) == 0)
+      if (MYSQL_RES *more = mysql_store_result(mirror_)) mysql_free_result(more);
+    if (!res) return sent ? QUARVO_SENT : QUARVO_REFUSED;
     Result &r = result.emplace();
     r.rows = mysql_num_rows(res);
     r.fields = mysql_num_fields(res);
@@ -296,7 +305,7 @@ class Driver {
     std::ostringstream s;
     s << what << "\n  at call " << report_.calls << " of seed " << o_.seed << "; the calls before it:\n";
     for (const Call &c : trace_) s << "    " << describe(c) << "\n";
-    s << "  the current result is from: " << (stored_ ? quote(storedFrom_) : "(none stored)") << "\n";
+    s << "  " << (stored_ ? "the stored result is from " + quote(storedFrom_) : "no result is stored") << "\n";
     fault_ = s.str();
   }
 

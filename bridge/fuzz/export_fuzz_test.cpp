@@ -14,10 +14,10 @@ TEST(BridgeFuzz, SeededRunFindsNoFault) {
   quarvo_fuzz::Options o;
   o.server = {TestDb::host(), TestDb::port(), TestDb::user(), TestDb::password()};
   o.seed = 7;
-  o.calls = 600000;
+  o.calls = 1000000;
   const quarvo_fuzz::Report report = quarvo_fuzz::run(o);
   quarvo_fuzz::print(stdout, report);
-  EXPECT_EQ(report.fault, "");
+  ASSERT_TRUE(report.fault.empty()) << report.fault;
   for (int i = 0; i < quarvo_fuzz::kExportCount; ++i)
     EXPECT_GT(report.perExport[i], 0u) << quarvo_fuzz::kExportNames[i] << " never called";
 }
