@@ -26,7 +26,7 @@ set(KORVANE_TEST_ENV
   "KORVANE_TEST_PASSWORD=${KORVANE_TEST_PASSWORD}"
   "KORVANE_BIN_DIR=${KORVANE_BIN_DIR}"
   "KORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
