@@ -39,15 +39,12 @@ export XDG_RUNTIME_DIR="$work/home/runtime" KORVANE_REGISTRY_DIR="$work/home/reg
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$KORVANE_REGISTRY_DIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$bin/korvane-regsvr" "$bin/libTondra.so" >/dev/null
 
-display=""
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb MYSQL_TCP_PORT=$port KORVANE_DEFAULT_LOGON_PASSWORD=window-pw
