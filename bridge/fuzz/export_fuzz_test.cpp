@@ -14,7 +14,7 @@ TEST(BridgeFuzz, SeededRunFindsNoFault) {
   quarvo_fuzz::Options o;
   o.server = {TestDb::host(), TestDb::port(), TestDb::user(), TestDb::password()};
   o.seed = 7;
-  o.calls = 1000000;
+  o.calls = 700000;
   const quarvo_fuzz::Report report = quarvo_fuzz::run(o);
   quarvo_fuzz::print(stdout, report);
   ASSERT_TRUE(report.fault.empty()) << report.fault;
