@@ -22,12 +22,6 @@ namespace {
 
 QPointer<frmLogon> loadedLogon;
 
-// Places a control by its design geometry in twips.
-void placeTwips(QWidget *w, float left, float top, float width, float height) {
-  w->setGeometry(toolkit::twipsToPixels(left), toolkit::twipsToPixels(top),
-                 toolkit::twipsToPixels(width), toolkit::twipsToPixels(height));
-}
-
 // The password box shows every character as '*'.
 class AsteriskStyle : public QProxyStyle {
 public:
@@ -73,23 +67,23 @@ frmLogon::frmLogon() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
   toolkit::registerLoadedWindow(this);
 
   Label1 = new QLabel(QStringLiteral("Host"), this);
-  placeTwips(Label1, 75, 75, 1065, 240);
+  toolkit::moveTw(Label1, 75, 75, 1065, 240);
   txtHost = new QLineEdit(QStringLiteral("127.0.0.1"), this);
-  placeTwips(txtHost, 1275, 75, 3315, 315);
+  toolkit::moveTw(txtHost, 1275, 75, 3315, 315);
   Label2 = new QLabel(QStringLiteral("User"), this);
-  placeTwips(Label2, 75, 450, 1065, 240);
+  toolkit::moveTw(Label2, 75, 450, 1065, 240);
   txtUser = new QLineEdit(QStringLiteral("root"), this);
-  placeTwips(txtUser, 1275, 450, 3315, 315);
+  toolkit::moveTw(txtUser, 1275, 450, 3315, 315);
   Label3 = new QLabel(QStringLiteral("Password"), this);
-  placeTwips(Label3, 75, 825, 1065, 240);
+  toolkit::moveTw(Label3, 75, 825, 1065, 240);
   txtPasswd = new QLineEdit(DefaultLogonPassword(), this);
   txtPasswd->setEchoMode(QLineEdit::Password);
   txtPasswd->setStyle(asteriskStyle());
-  placeTwips(txtPasswd, 1275, 825, 3315, 315);
+  toolkit::moveTw(txtPasswd, 1275, 825, 3315, 315);
   CmdConnect = new QPushButton(QStringLiteral("&Connect"), this);
-  placeTwips(CmdConnect, 1275, 1275, 1365, 315);
+  toolkit::moveTw(CmdConnect, 1275, 1275, 1365, 315);
   CmdCancel = new QPushButton(QStringLiteral("Canc&el"), this);
-  placeTwips(CmdCancel, 3225, 1275, 1365, 315);
+  toolkit::moveTw(CmdCancel, 3225, 1275, 1365, 315);
   // Enter and Escape press neither button.
   for (QPushButton *b : {CmdConnect, CmdCancel}) {
     b->setAutoDefault(false);

@@ -21,11 +21,6 @@ namespace {
 
 QPointer<frmQuery> loadedQuery;
 
-void placeTwips(QWidget *w, float left, float top, float width, float height) {
-  w->setGeometry(toolkit::twipsToPixels(left), toolkit::twipsToPixels(top),
-                 toolkit::twipsToPixels(width), toolkit::twipsToPixels(height));
-}
-
 }  // namespace
 
 frmQuery *frmQuery::loaded() { return loadedQuery.data(); }
@@ -57,18 +52,18 @@ frmQuery::frmQuery() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
 
   txtQuery = new QLineEdit(this);
   txtQuery->setMaxLength(std::numeric_limits<int>::max());  // statements of any length, not 32767
-  placeTwips(txtQuery, 75, 75, 7365, 315);
+  toolkit::moveTw(txtQuery, 75, 75, 7365, 315);
   CmdSend = new QPushButton(QStringLiteral("Send"), this);
-  placeTwips(CmdSend, 6075, 1425, 1365, 390);
+  toolkit::moveTw(CmdSend, 6075, 1425, 1365, 390);
   CmdSend->setAutoDefault(false);
   CmdSend->setDefault(false);
   Frame1 = new QGroupBox(QStringLiteral("History of Query"), this);
-  placeTwips(Frame1, 75, 525, 7365, 765);
+  toolkit::moveTw(Frame1, 75, 525, 7365, 765);
   Combo1 = new QComboBox(Frame1);
   Combo1->setEditable(true);
   Combo1->setInsertPolicy(QComboBox::NoInsert);  // only accepted statements enter the history
   Combo1->setMaxCount(INT_MAX);
-  placeTwips(Combo1, 75, 300, 7215, 315);
+  toolkit::moveTw(Combo1, 75, 300, 7215, 315);
 
   setTabOrder(txtQuery, CmdSend);
   setTabOrder(CmdSend, Combo1);
