@@ -50,6 +50,71 @@ protected:
 
 // ---- Logon -----------------------------------------------------------------
 
+TEST_F(DataPath, TheDialogsAsDesigned) {
+  qputenv("KORVANE_DEFAULT_LOGON_PASSWORD", "from-deployment");
+  main->mnumnuLogonmnuConnect->trigger();
+  qunsetenv("KORVANE_DEFAULT_LOGON_PASSWORD");
+  frmLogon *logon = frmLogon::loaded();
+  ASSERT_NE(logon, nullptr);
+  EXPECT_EQ(logon->windowTitle(), "Login");
+  EXPECT_EQ(toolkit::pixelsToTwips(logon->width()), 4680);
+  EXPECT_EQ(toolkit::pixelsToTwips(logon->height()), 1710);
+  struct Control {
+    QWidget *widget;
+    QString text;
+    float left, top, width, height;
+  };
+  const std::vector<Control> controls = {
+      {logon->txtHost, "127.0.0.1", 1275, 75, 3315, 315},
+      {logon->txtUser, "root", 1275, 450, 3315, 315},
+      {logon->txtPasswd, "from-deployment", 1275, 825, 3315, 315},
+      {logon->CmdConnect, "&Connect", 1275, 1275, 1365, 315},
+      {logon->CmdCancel, "Canc&el", 3225, 1275, 1365, 315},
+  };
+  for (const Control &c : controls) {
+    SCOPED_TRACE(c.text.toStdString());
+    const auto *edit = qobject_cast<QLineEdit *>(c.widget);
+    EXPECT_EQ(edit ? edit->text() : static_cast<QPushButton *>(c.widget)->text(), c.text);
+    EXPECT_EQ(toolkit::leftTw(c.widget), c.left);
+    EXPECT_EQ(toolkit::topTw(c.widget), c.top);
+    EXPECT_EQ(toolkit::widthTw(c.widget), c.width);
+    EXPECT_EQ(toolkit::heightTw(c.widget), c.height);
+  }
+  EXPECT_EQ(logon->txtPasswd->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(logon->txtPasswd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, logon->txtPasswd),
+            '*');
+  EXPECT_FALSE(logon->CmdConnect->isDefault() || logon->CmdConnect->autoDefault());
+  EXPECT_FALSE(logon->CmdCancel->isDefault() || logon->CmdCancel->autoDefault());
+  // Focus order: host, user, password, Connect, Cancel.
+  auto nextTabStop = [](QWidget *w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  EXPECT_EQ(nextTabStop(logon->txtHost), logon->txtUser);
+  EXPECT_EQ(nextTabStop(logon->txtUser), logon->txtPasswd);
+  EXPECT_EQ(nextTabStop(logon->txtPasswd), logon->CmdConnect);
+  EXPECT_EQ(nextTabStop(logon->CmdConnect), logon->CmdCancel);
+
+  frmQuery *query = openQuery();
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->windowTitle(), "Send Quey");
+  EXPECT_EQ(toolkit::pixelsToTwips(query->width()), 7530);
+  EXPECT_EQ(toolkit::pixelsToTwips(query->height()), 1935);
+  EXPECT_EQ(query->Frame1->title(), "History of Query");
+  EXPECT_EQ(query->Combo1->parentWidget(), static_cast<QWidget *>(query->Frame1));
+  EXPECT_TRUE(query->Combo1->isEditable());
+  EXPECT_FALSE(query->CmdSend->isDefault() || query->CmdSend->autoDefault());
+
+  frmPercent popup;
+  EXPECT_EQ(popup.windowTitle(), "Form1");
+  EXPECT_TRUE(popup.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(popup.windowFlags() & Qt::WindowType_Mask, Qt::Tool) << "not in the taskbar";
+  EXPECT_EQ(toolkit::pixelsToTwips(popup.width()), 6930);
+  EXPECT_EQ(toolkit::pixelsToTwips(popup.height()), 720);
+  EXPECT_TRUE(popup.hasProgressBar());
+}
+
 TEST_F(DataPath, EmptyBoxesAreRefusedOneAtATime) {
   struct Case {
     QString host, user, password, prompt;
