@@ -6,6 +6,25 @@
 
 using quarvo::state;
 
+namespace {
+
+// A CALL answers with its result sets and then the procedure's closing
+// status. The first result is the statement's; the rest are taken and
+// dropped so that the link is ready for the next statement. False when
+// any of them failed.
+bool dropFurtherResults(MYSQL *link) {
+  while (mysql_more_results(link)) {
+    const int next = mysql_next_result(link);
+    if (next > 0) return false;
+    if (next < 0) break;
+    if (MYSQL_RES *extra = mysql_store_result(link)) mysql_free_result(extra);
+    else if (mysql_errno(link) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, int32_t port) {
@@ -22,16 +41,20 @@ int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, i
 
 int32_t Q_TrimitQuery(const char *MyQuery) {
   quarvo::releaseResult();
-  if (!state.connection) return QUARVO_NO_LINK;
+  MYSQL *link = state.connection;
+  if (!link) return QUARVO_NO_LINK;
   if (!MyQuery) MyQuery = "";
-  if (mysql_real_query(state.connection, MyQuery, std::strlen(MyQuery)) != 0) return QUARVO_REFUSED;
-  quarvo::storeResult(mysql_store_result(state.connection));
+  if (mysql_real_query(link, MyQuery, std::strlen(MyQuery)) != 0) return QUARVO_REFUSED;
+  MYSQL_RES *result = mysql_store_result(link);
   // No result although the statement has columns: the rows were lost on
   // the way (an error after the first rows, out of memory, link dropped).
   // A dropped link also clears the field count, hence the error number.
-  if (!state.storedResult &&
-      (mysql_field_count(state.connection) != 0 || mysql_errno(state.connection) != 0))
+  const bool lost = !result && (mysql_field_count(link) != 0 || mysql_errno(link) != 0);
+  if (lost || !dropFurtherResults(link)) {
+    if (result) mysql_free_result(result);
     return QUARVO_REFUSED;
+  }
+  quarvo::storeResult(result);
   return QUARVO_SENT;
 }
 

@@ -72,7 +72,9 @@ QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User,
  * Returns 0 when accepted (StoredResult then holds its rows, or none for a
  * statement without rows), -1 when the client library reports failure or
  * when a statement with columns gives no result (link lost mid-transfer,
- * out of memory), -2 when no connection object is held. */
+ * out of memory), -2 when no connection object is held. A statement that
+ * answers with several results (CALL) keeps the first; the others are
+ * taken and dropped, and a failure among them gives -1. */
 QUARVO_API int32_t Q_TrimitQuery(const char *MyQuery);
 
 /* Sets RowCounter and ColumnCounter to 0 and releases the stored result,

@@ -166,6 +166,36 @@ TEST_F(ConnectionTest, AffectedRowsStaysZeroWhileConnected) {
   EXPECT_EQ(fetchRow(), "1");
 }
 
+// A CALL answers with its result sets and a closing status. The first
+// result is stored, the rest dropped; the link is ready for the next
+// statement either way.
+TEST_F(ConnectionTest, CallKeepsItsFirstResultAndFreesTheLink) {
+  const struct {
+    const char *body;
+    int32_t status, rows;
+    const char *first;
+  } cases[] = {
+      {"SELECT 'a' AS x UNION ALL SELECT 'b'", QUARVO_SENT, 2, "a"},
+      {"BEGIN SELECT 'first'; SELECT 'second', 'more'; END", QUARVO_SENT, 1, "first"},
+      {"DO 1", QUARVO_SENT, 0, QUARVO_TEXT_RESULT_NULL},
+      {"BEGIN SELECT 'rows'; SELECT * FROM no_such_table; END", QUARVO_REFUSED, 0, QUARVO_TEXT_RESULT_NULL},
+  };
+  send("SELECT 1");
+  ASSERT_EQ(Q_fnNrRows(), 1);  // counts taken: an empty store reads "RESULT:NULL"
+  ASSERT_EQ(Q_fnNrFields(), 1);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.body);
+    send("DROP PROCEDURE IF EXISTS p");
+    send(std::string("CREATE PROCEDURE p() ") + c.body);
+    EXPECT_EQ(Q_TrimitQuery("CALL p()"), c.status);
+    EXPECT_EQ(Q_fnNrRows(), c.rows);
+    EXPECT_EQ(fetchRow(), c.first);
+    EXPECT_EQ(Q_MyPing(), 0);
+    send("SELECT 'next'");
+    EXPECT_EQ(fetchRow(), "next");
+  }
+}
+
 // A statement with columns whose rows cannot be taken is a failure, even
 // though the server accepted it: the result header arrived, the rows did not.
 TEST_F(ConnectionTest, RowsThatCannotBeTakenAreAFailure) {
