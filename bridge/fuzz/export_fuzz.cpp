@@ -54,6 +54,7 @@ const char *const kSchema[] = {
     "CREATE TABLE `qv_fuzz_ü`.`tábla` (`名` VARCHAR(10), `x y` INT)",
     "INSERT INTO `qv_fuzz_ü`.`tábla` VALUES ('値', 1), (NULL, NULL)",
     "CREATE PROCEDURE qv_fuzz.rows_then_status() SELECT v, -v AS neg FROM qv_fuzz.nums WHERE v < 4",
+    "CREATE PROCEDURE qv_fuzz.rows_then_failure() BEGIN SELECT 'rows' AS r; SELECT * FROM no_such_table; END",
 };
 
 const char *const kDrop[] = {"DROP DATABASE IF EXISTS qv_fuzz", "DROP DATABASE IF EXISTS `qv_fuzz_ü`"};
@@ -99,6 +100,7 @@ const char *const kOther[] = {
     "",
     "INSERT INTO no_such_table VALUES (1)",
     "SELECT v, IF(v < 60, v, (SELECT v FROM qv_fuzz.nums)) FROM qv_fuzz.nums",
+    "CALL qv_fuzz.rows_then_failure()",
     // No result.
     "INSERT INTO qv_fuzz.sink VALUES (1), (2)",
     "DO 1",
@@ -229,13 +231,22 @@ class Driver {
     result.reset();
     if (mysql_real_query(mirror_, sql, std::strlen(sql)) != 0) return QUARVO_REFUSED;
     MYSQL_RES *res = mysql_store_result(mirror_);
-    const bool sent = res || (mysql_field_count(mirror_) == 0 && mysql_errno(mirror_) == 0);
+    bool sent = res || (mysql_field_count(mirror_) == 0 && mysql_errno(mirror_) == 0);
     // The bridge keeps the first result and leaves nothing pending on the
-    // link (quarvo.h, Q_AffectedRows): what follows, such as a CALL's
-    // closing status, is taken and dropped.
-    while (sent && mysql_more_results(mirror_) && mysql_next_result(mirror_) == 0)
-      if (MYSQL_RES *more = mysql_store_result(mirror_)) mysql_free_result(more);
-    if (!res) return sent ? QUARVO_SENT : QUARVO_REFUSED;
+    // link: what follows, such as a CALL's closing status, is taken and
+    // dropped, and a failure among it is a refusal (quarvo.h).
+    while (sent && mysql_more_results(mirror_)) {
+      const int next = mysql_next_result(mirror_);
+      if (next != 0) {
+        sent = next < 0;
+        break;
+      }
+      MYSQL_RES *more = mysql_store_result(mirror_);
+      if (more) mysql_free_result(more);
+      else sent = mysql_errno(mirror_) == 0;
+    }
+    if (!sent && res) mysql_free_result(res);
+    if (!sent || !res) return sent ? QUARVO_SENT : QUARVO_REFUSED;
     Result &r = result.emplace();
     r.rows = mysql_num_rows(res);
     r.fields = mysql_num_fields(res);
@@ -424,7 +435,8 @@ class Driver {
     if (link_ == Link::Connected) expected = mirrorSend(sql, result);
     released();
     if (c.result != expected)
-      return fail("Q_TrimitQuery gave " + std::to_string(c.result) + ", the mirror link " + std::to_string(expected));
+      return fail("Q_TrimitQuery gave " + std::to_string(c.result) + ", the mirror link " + std::to_string(expected) +
+                  (mirror_ && mysql_errno(mirror_) ? std::string(" (") + mysql_error(mirror_) + ")" : ""));
     // The server dropped the mirror link, so it dropped the bridge's too:
     // a connection object without a link.
     if (expected == QUARVO_REFUSED && link_ == Link::Connected && mysql_ping(mirror_) != 0) {
