@@ -217,13 +217,29 @@ class Driver {
   void runAll(const char *const *sql, size_t n) {
     MYSQL *link = connectDirect();
     if (!link) return;
-    for (size_t i = 0; i < n && fault_.empty(); ++i)
-      if (mysql_real_query(link, sql[i], std::strlen(sql[i])) != 0)
+    for (size_t i = 0; i < n; ++i)
+      if (mysql_real_query(link, sql[i], std::strlen(sql[i])) != 0) {
         fail(std::string("setup: ") + mysql_error(link) + "\n  " + sql[i]);
+        break;
+      }
     mysql_close(link);
   }
-  void setUp() { runAll(kSchema, std::size(kSchema)); }
-  void tearDown() { runAll(kDrop, std::size(kDrop)); }
+  // Two runs on one server would drop each other's databases: a run holds
+  // a named lock on a link of its own for as long as it lasts.
+  void setUp() {
+    if (!(lock_ = connectDirect())) return;
+    const char *take = "SELECT GET_LOCK('qv_fuzz', 0)";
+    MYSQL_RES *res = mysql_real_query(lock_, take, std::strlen(take)) == 0 ? mysql_store_result(lock_) : nullptr;
+    MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
+    owner_ = row && row[0] && std::strcmp(row[0], "1") == 0;
+    if (res) mysql_free_result(res);
+    if (!owner_) return fail("another fuzz run is using this server");
+    runAll(kSchema, std::size(kSchema));
+  }
+  void tearDown() {
+    if (owner_) runAll(kDrop, std::size(kDrop));
+    if (lock_) mysql_close(lock_);
+  }
 
   // What the bridge must answer to a statement: the same statement on the
   // mirror link, which has had every statement the bridge's link has had.
@@ -579,6 +595,8 @@ class Driver {
   std::string fault_;
   std::vector<Call> trace_;
   MYSQL *mirror_ = nullptr;
+  MYSQL *lock_ = nullptr;
+  bool owner_ = false;  // of the lock, and so of the databases
   Link link_ = Link::None;
   std::optional<Result> stored_;
   std::string storedFrom_;

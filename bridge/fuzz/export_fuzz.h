@@ -45,7 +45,8 @@ struct Report {
 };
 
 // Makes databases qv_fuzz and `qv_fuzz_ü` (dropping earlier ones), runs,
-// drops them. Deterministic for a seed and a call budget.
+// drops them; one run per server at a time. Deterministic for a seed and a
+// call budget.
 Report run(const Options &options);
 
 // "seed S, N calls" and one line per export.
