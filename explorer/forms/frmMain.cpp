@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "fillguard.h"
+
 #include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
@@ -184,6 +186,13 @@ void frmMain::paintEvent(QPaintEvent *event) {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
+  // Unloading the other windows in the middle of a fill would destroy the
+  // query dialog whose send is filling the grid: close once it is over.
+  if (isFilling()) {
+    event->ignore();
+    whenNotFilling(this, [this] { close(); });
+    return;
+  }
   if (!programEnding()) Form_Unload();
   event->accept();
 }

@@ -352,6 +352,24 @@ TEST_F(DataPath, AClickDuringAFillWaitsForIt) {
   EXPECT_EQ(row(0), QStringList({"7"}));
 }
 
+TEST_F(DataPath, ClosingTheMainWindowDuringAFillWaitsForIt) {
+  logonAsTestUser();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  // The close arrives while the grid is being filled from the query
+  // dialog, whose send is still running.
+  QCoreApplication::postEvent(main, new QCloseEvent);
+  send(q, "SELECT n FROM kv_shop.many");
+  EXPECT_EQ(grid()->rowCount(), 199);
+  EXPECT_TRUE(main->isVisible()) << "not closed in the middle of the fill";
+  EXPECT_FALSE(q->isVisible()) << "the dialog finished its send";
+
+  QCoreApplication::processEvents();  // the held-back close
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(frmQuery::loaded(), nullptr) << "the close unloaded the dialog";
+  EXPECT_EQ(toolkit::GetSetting("Settings", "ViewMode", "none"), "3");
+}
+
 // ---- Query dialog -------------------------------------------------------------
 
 TEST_F(DataPath, QueryDialogOutcomesAndHistory) {
