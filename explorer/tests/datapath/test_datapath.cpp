@@ -304,6 +304,20 @@ TEST_F(DataPath, DatabaseNodeEmptiesTheGridAndRootChangesNothing) {
   EXPECT_EQ(headers(), QStringList());
 }
 
+TEST_F(DataPath, ATableWhoseDatabaseWentAwayShowsNothing) {
+  TestDb::exec("DROP DATABASE IF EXISTS kv_gone; CREATE DATABASE kv_gone;"
+               "CREATE TABLE kv_gone.one (n INT); INSERT INTO kv_gone.one VALUES (99);");
+  logonAsTestUser();
+  click(tableNode("kv_shop", "one"));  // kv_shop is now the current database
+  ASSERT_EQ(row(0), QStringList({"7"}));
+  QTreeWidgetItem *gone = tableNode("kv_gone", "one");
+  ASSERT_NE(gone, nullptr);
+  TestDb::exec("DROP DATABASE kv_gone;");
+  click(gone);
+  EXPECT_EQ(grid()->rowCount(), 0) << "not kv_shop.one, the table of the same name in the current database";
+  EXPECT_EQ(headers(), QStringList());
+}
+
 TEST_F(DataPath, ThePopUpShowsThePercentOfRowsLoaded) {
   logonAsTestUser();
   std::vector<int> seen;
