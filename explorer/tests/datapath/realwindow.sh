@@ -47,6 +47,10 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 unset QT_QPA_PLATFORM
+# In a sanitized build: whole stacks for allocations, so that the
+# suppressions for the D-Bus libraries (cmake/lsan.supp) match allocations
+# made by Qt's D-Bus thread, whose quick stacks end inside QtCore.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
 export QT_QPA_PLATFORM=xcb MYSQL_TCP_PORT=$port KORVANE_DEFAULT_LOGON_PASSWORD=window-pw
 "$bin/Korvane" >"$work/korvane.log" 2>&1 &
 korvane=$!
