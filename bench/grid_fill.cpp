@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,7 +144,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
     frmPercent popup;
     popup.show();
     const int32_t rows = int32_t(o.rows);
-    for (int32_t r = 1; r <= rows; ++r) popup.setPercent(int16_t(std::nearbyint(double(r) / rows * 100.0)));
+    for (int32_t r = 1; r <= rows; ++r) popup.setPercent(frmPercent::percentLoaded(r, rows));
   }
   const double popupSeconds = secondsSince(t0);
 

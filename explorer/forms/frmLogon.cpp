@@ -53,14 +53,11 @@ frmLogon *frmLogon::loaded() { return loadedLogon.data(); }
 
 frmLogon *frmLogon::showForm() {
   if (!loadedLogon) loadedLogon = new frmLogon;
-  loadedLogon->show();
-  loadedLogon->raise();
-  loadedLogon->activateWindow();
+  toolkit::showForward(loadedLogon);
   return loadedLogon;
 }
 
-frmLogon::frmLogon() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Login"));
   setFixedSize(toolkit::twipsToPixels(4680), toolkit::twipsToPixels(1710));

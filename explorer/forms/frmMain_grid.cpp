@@ -3,7 +3,6 @@
 // table is clicked in the tree.
 #include <QTimer>
 #include <QTreeWidgetItem>
-#include <cmath>
 #include <memory>
 #include <quarvo.h>
 
@@ -28,12 +27,6 @@ struct FillScope {
   FillScope(const FillScope &) = delete;
   FillScope &operator=(const FillScope &) = delete;
 };
-
-// Share of rows loaded once row `row` of `rows` is read, rounded to the
-// nearest whole percent, halves to even.
-int16_t percentLoaded(int32_t row, int32_t rows) {
-  return int16_t(std::nearbyint(double(row) / double(rows) * 100.0));
-}
 
 }  // namespace
 
@@ -78,7 +71,7 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   model->beginBulkAppend();
   FixedWidthBuffer cells(cellWidth);
   for (int32_t r = 1; r <= rows; ++r) {
-    popup->setPercent(percentLoaded(r, rows));
+    popup->setPercent(frmPercent::percentLoaded(r, rows));
     int item = 0;
     for (int32_t k = 1; k <= columns; ++k) {
       Q_fnCounter(r, k);

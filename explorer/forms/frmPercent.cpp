@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 
 #include "korvane/runtime/host.h"
 #include "toolkit.h"
@@ -74,6 +75,10 @@ bool frmPercent::hasProgressBar() const { return hosted_->created; }
 
 void frmPercent::setPercent(int16_t percent) {
   if (hosted_->created) hosted_->bar.put(PercentMember, rt::Variant(percent));
+}
+
+int16_t frmPercent::percentLoaded(int32_t row, int32_t rows) {
+  return int16_t(std::nearbyint(double(row) / double(rows) * 100.0));
 }
 
 void frmPercent::setPercentObserver(PercentObserver observer) { percentObserver() = std::move(observer); }

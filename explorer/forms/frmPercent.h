@@ -17,6 +17,10 @@ public:
   // control redraws before this returns.
   void setPercent(int16_t percent);
 
+  // Share of rows loaded once row `row` of `rows` is read, rounded to the
+  // nearest whole percent, halves to even.
+  static int16_t percentLoaded(int32_t row, int32_t rows);
+
   // False when the control could not be created (not registered): the
   // pop-up then shows an empty frame and the fill goes on without it.
   bool hasProgressBar() const;

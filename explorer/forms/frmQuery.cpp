@@ -35,14 +35,11 @@ frmQuery *frmQuery::showForm() {
       loadedQuery->move(frame.topLeft());
     }
   }
-  loadedQuery->show();
-  loadedQuery->raise();
-  loadedQuery->activateWindow();
+  toolkit::showForward(loadedQuery);
   return loadedQuery;
 }
 
-frmQuery::frmQuery() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   // Closing through the frame discards the dialog and its history; the
   // dialog hides itself after showing a result and keeps both.
   setAttribute(Qt::WA_DeleteOnClose);

@@ -159,6 +159,14 @@ void moveTw(QWidget *w, float left, float top, float width, float height) {
   setEdge(w, Height, height);
 }
 
+// ---- Dialog windows -----------------------------------------------------------
+
+void showForward(QWidget *window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 // ---- Loaded windows ---------------------------------------------------------
 
 namespace {

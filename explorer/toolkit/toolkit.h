@@ -63,6 +63,14 @@ void setWidthTw(QWidget *w, float width);
 void setHeightTw(QWidget *w, float height);
 void moveTw(QWidget *w, float left, float top, float width, float height);
 
+// ---- Dialog windows -----------------------------------------------------------
+// A fixed-size dialog frame with a close box and no minimize or maximize box.
+inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                                   Qt::MSWindowsFixedSizeDialogHint;
+// Shows a window modeless and brings it forward.
+void showForward(QWidget *window);
+
 // ---- Loaded windows, in load order (index 0: the main window) ------------
 // A window registers itself when created and leaves when destroyed.
 void registerLoadedWindow(QWidget *window);
