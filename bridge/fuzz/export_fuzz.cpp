@@ -1,6 +1,10 @@
 #include "export_fuzz.h"
 
+#include <arpa/inet.h>
 #include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,9 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
-#include <unordered_set>
 #include <vector>
 
+#include "cursor_model.h"
 #include "quarvo.h"
 
 namespace quarvo_fuzz {
@@ -21,11 +25,6 @@ const char *const kExportNames[kExportCount] = {
     "Q_fnFetchField", "Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText"};
 
 namespace {
-
-const char *const kInBand[] = {
-    QUARVO_TEXT_USE_AFFECTED_ROWS, QUARVO_TEXT_RESULT_NULL, QUARVO_TEXT_ROWS_NULL,
-    QUARVO_TEXT_NO_MORE_ROWS,      QUARVO_TEXT_ROW_COUNTER_ERROR, QUARVO_TEXT_NULL,
-    QUARVO_TEXT_DATA_ERROR,        QUARVO_TEXT_COLUMN_COUNTER_ERROR};
 
 const char *const kSchema[] = {
     "DROP DATABASE IF EXISTS qv_fuzz",
@@ -70,6 +69,8 @@ const char *const kWithResult[] = {
     "SELECT * FROM `tábla`",
     "SELECT CONCAT('a', CHAR(0), 'b') AS zero_inside, X'00FF' AS zero_first, 'end' AS `end`",
     "SELECT '' AS `空`",
+    // A 64-byte name comes whole (no 50-byte name slot).
+    "SELECT 1 AS `a_field_name_of_sixty_four_bytes_the_longest_the_server_allows__`, 2 AS b",
     "SELECT 1 AS c1, 2 AS c2, 3 AS c3, 4 AS c4, 5 AS c5, 6 AS c6, 7 AS c7, 8 AS c8, 9 AS c9, 10 AS c10,"
     " 11 AS c11, 12 AS c12, 13 AS c13, 14 AS c14, 15 AS c15, 16 AS c16, 17 AS c17, 18 AS c18",
     "SHOW TABLES",
@@ -130,17 +131,61 @@ class Rng {
   uint64_t s_;
 };
 
-// A result as the mirror link saw it: its counts, and every text a fetch
-// may give for it, cut at the first zero byte as the bridge cuts them.
-struct Result {
-  uint64_t rows = 0;
-  unsigned fields = 0;
-  std::unordered_set<std::string> cells, names;
-};
+// A text for a fault report: control bytes escaped, long ones cut.
+std::string show(const std::string &text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < 90; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += text.size() > 90 ? "\"... (" + std::to_string(text.size()) + " bytes)" : "\"";
+  return out;
+}
 
-std::string cut(const char *data, size_t size) { return std::string(data, strnlen(data, size)); }
+// The mirror link's copy of a result, cut as the fetches cut.
+ResultCopy copyOf(MYSQL_RES *res) {
+  auto cut = [](const char *data, size_t size) { return std::string(data, strnlen(data, size)); };
+  ResultCopy r;
+  const unsigned fields = mysql_num_fields(res);
+  const MYSQL_FIELD *descriptors = mysql_fetch_fields(res);
+  for (unsigned i = 0; i < fields; ++i) r.names.push_back(cut(descriptors[i].name, descriptors[i].name_length));
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    const unsigned long *lengths = mysql_fetch_lengths(res);
+    auto &cells = r.rows.emplace_back();
+    for (unsigned i = 0; i < fields; ++i) {
+      if (row[i]) cells.push_back(cut(row[i], lengths[i]));
+      else cells.push_back(std::nullopt);
+    }
+  }
+  for (const auto &name : r.names) r.longest = std::max(r.longest, name.size());
+  for (const auto &cells : r.rows)
+    for (const auto &cell : cells)
+      if (cell) r.longest = std::max(r.longest, cell->size());
+  return r;
+}
 
-enum class Kind { Row, Field, Last };
+// A loopback port where nothing listens: one just bound and closed again.
+// 0 when none could be had.
+int deadPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  close(s);
+  return port;
+}
 
 // A buffer of `usable` bytes and guard bytes after them, all set to one
 // guard value at the start.
@@ -148,15 +193,19 @@ class Guarded {
  public:
   Guarded(size_t usable, char guard) : bytes_(usable + kGuardBytes, guard), usable_(usable), guard_(guard) {}
   char *data() { return bytes_.data(); }
-  // Length of the text written: the first NUL within the usable bytes.
-  std::optional<size_t> textLength() const {
-    const char *nul = static_cast<const char *>(std::memchr(bytes_.data(), 0, usable_));
-    if (!nul) return std::nullopt;
-    return nul - bytes_.data();
+  // The text, its NUL, and nothing touched after them.
+  bool holds(const std::string &text) const {
+    return text.size() < usable_ && std::memcmp(bytes_.data(), text.data(), text.size()) == 0 &&
+           bytes_[text.size()] == '\0' && untouchedFrom(text.size() + 1);
   }
-  std::string text(size_t n) const { return std::string(bytes_.data(), n); }
   bool untouchedFrom(size_t from) const {
     return std::all_of(bytes_.begin() + from, bytes_.end(), [this](char c) { return c == guard_; });
+  }
+  // For a fault report: what was written, up to the first NUL.
+  std::string written() const {
+    const char *nul = static_cast<const char *>(std::memchr(bytes_.data(), 0, usable_));
+    if (!nul) return "no NUL within " + std::to_string(usable_) + " bytes";
+    return show(std::string(bytes_.data(), nul)) + (untouchedFrom(nul - bytes_.data() + 1) ? "" : " and bytes after its NUL");
   }
 
  private:
@@ -173,6 +222,10 @@ struct Call {
   const char *sql = nullptr;
   int64_t result;
 };
+
+// The bridge's state lives as long as the process: only the first run in a
+// process finds it as loaded (both counts 0).
+bool bridgeUsed = false;
 
 class Driver {
  public:
@@ -192,6 +245,7 @@ class Driver {
     }
     Q_FreeMe();
     Q_fnClose();
+    bridgeUsed = true;
     if (mirror_) mysql_close(mirror_);
     tearDown();
     report_.fault = fault_;
@@ -243,74 +297,25 @@ class Driver {
 
   // What the bridge must answer to a statement: the same statement on the
   // mirror link, which has had every statement the bridge's link has had.
-  int32_t mirrorSend(const char *sql, std::optional<Result> &result) {
-    result.reset();
-    if (mysql_real_query(mirror_, sql, std::strlen(sql)) != 0) return QUARVO_REFUSED;
-    MYSQL_RES *res = mysql_store_result(mirror_);
-    bool sent = res || (mysql_field_count(mirror_) == 0 && mysql_errno(mirror_) == 0);
-    // The bridge keeps the first result and leaves nothing pending on the
-    // link: what follows, such as a CALL's closing status, is taken and
-    // dropped, and a failure among it is a refusal (quarvo.h).
-    while (sent && mysql_more_results(mirror_)) {
-      const int next = mysql_next_result(mirror_);
-      if (next != 0) {
-        sent = next < 0;
-        break;
-      }
-      MYSQL_RES *more = mysql_store_result(mirror_);
-      if (more) mysql_free_result(more);
-      else sent = mysql_errno(mirror_) == 0;
-    }
-    if (!sent && res) mysql_free_result(res);
-    if (!sent || !res) return sent ? QUARVO_SENT : QUARVO_REFUSED;
-    Result &r = result.emplace();
-    r.rows = mysql_num_rows(res);
-    r.fields = mysql_num_fields(res);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    for (unsigned i = 0; i < r.fields; ++i) r.names.insert(cut(fields[i].name, fields[i].name_length));
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-      const unsigned long *lengths = mysql_fetch_lengths(res);
-      for (unsigned i = 0; i < r.fields; ++i)
-        if (row[i]) r.cells.insert(cut(row[i], lengths[i]));
-    }
-    mysql_free_result(res);
-    return QUARVO_SENT;
-  }
-
-  // ---- The model ---------------------------------------------------------
-
-  bool accepts(Kind kind, const std::string &text) const {
-    if (kind == Kind::Last) return std::find(last_.begin(), last_.end(), text) != last_.end();
-    for (const char *t : kInBand)
-      if (text == t) return true;
-    if (!stored_) return false;
-    return (kind == Kind::Row ? stored_->cells : stored_->names).count(text) != 0;
-  }
-
-  // Lengths of every text a fetch of this kind may give.
-  std::vector<size_t> lengths(Kind kind) const {
-    std::vector<size_t> out;
-    if (kind == Kind::Last) {
-      for (const auto &t : last_) out.push_back(t.size());
-      return out;
-    }
-    for (const char *t : kInBand) out.push_back(std::strlen(t));
-    if (stored_)
-      for (const auto &t : kind == Kind::Row ? stored_->cells : stored_->names) out.push_back(t.size());
-    return out;
-  }
-
-  size_t longest(Kind kind) const {
-    const auto all = lengths(kind);
-    return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
-  }
-
-  // The stored result is released: the last text goes with it. With none
-  // stored there is nothing to release, so it may also stay.
-  void released() {
-    if (stored_) last_ = {""};
-    else if (std::find(last_.begin(), last_.end(), "") == last_.end()) last_.push_back("");
-    stored_.reset();
+  // It is accepted when the server answered it, through its last result
+  // (a CALL sends several), without an error and with rows wherever it
+  // announced columns; the bridge keeps the first result.
+  struct Answer {
+    int32_t status;
+    std::optional<ResultCopy> result;
+  };
+  Answer mirrorSend(const char *sql) {
+    if (mysql_real_query(mirror_, sql, std::strlen(sql)) != 0) return {QUARVO_REFUSED, {}};
+    std::optional<ResultCopy> first;
+    bool failed = false;
+    do {
+      MYSQL_RES *res = mysql_store_result(mirror_);
+      if (res && !first) first = copyOf(res);
+      failed = mysql_errno(mirror_) != 0 || (!res && mysql_field_count(mirror_) != 0);
+      if (res) mysql_free_result(res);
+    } while (!failed && mysql_next_result(mirror_) == 0);
+    if (failed || mysql_errno(mirror_) != 0) return {QUARVO_REFUSED, {}};
+    return {QUARVO_SENT, std::move(first)};
   }
 
   // ---- Calls -------------------------------------------------------------
@@ -332,20 +337,17 @@ class Driver {
     std::ostringstream s;
     s << what << "\n  at call " << report_.calls << " of seed " << o_.seed << "; the calls before it:\n";
     for (const Call &c : trace_) s << "    " << describe(c) << "\n";
-    s << "  " << (stored_ ? "the stored result is from " + quote(storedFrom_) : "no result is stored") << "\n";
+    s << "  " << (model_.stored() ? "the stored result is from " + show(storedFrom_) : "no result is stored") << "\n";
+    s << "  the model after it: " << model_.describe() << "\n";
     fault_ = s.str();
-  }
-
-  static std::string quote(const std::string &sql) {
-    return "\"" + (sql.size() > 90 ? sql.substr(0, 90) + "..." : sql) + "\"";
   }
 
   static std::string describe(const Call &c, bool withResult = true) {
     std::ostringstream s;
     s << kExportNames[c.what] << "(";
     switch (c.what) {
-      case kConecteaza: s << (c.a == 0 ? "good" : c.a == 1 ? "wrong password" : "port with no server"); break;
-      case kTrimitQuery: s << quote(c.sql); break;
+      case kConecteaza: s << (c.a == 0 ? "good" : c.a == 1 ? "wrong password" : "dead port " + std::to_string(c.b)); break;
+      case kTrimitQuery: s << show(c.sql); break;
       case kCounter: s << c.a << ", " << c.b; break;
       case kFetchRowN: case kFetchFieldN: case kLastText: s << (c.b ? "NULL" : "buf") << ", " << c.a; break;
       case kFetchRow: case kFetchField: s << "buf"; break;
@@ -357,15 +359,17 @@ class Driver {
   }
 
   // Connected, and a result stored then released, so that the last text
-  // is known to be empty. The stored counts are left as they are: all zero
-  // in a fresh process, where a row fetch gives "Use AffectedRows" until
-  // both are taken.
+  // is known to be empty. In a fresh process the stored counts stay 0, as
+  // loaded, so that a row fetch gives "Use AffectedRows" until both are
+  // taken; after an earlier run they are taken of a known result.
   void begin() {
     connect(0);
     send("SELECT 1");
-    record(kFreeMe);
-    Q_FreeMe();
-    released();
+    if (bridgeUsed) {
+      nrRows();
+      nrFields();
+    }
+    freeMe();
   }
 
   const char *pickStatement() {
@@ -377,6 +381,8 @@ class Driver {
   }
 
   void step() {
+    // Now and then a result is read as the explorer reads it.
+    if (rng_.below(1000) < 2) return readWhole();
     // Weights in thousandths; a lost link is mended sooner.
     const unsigned connectWeight = link_ == Link::Connected ? 1 : 40;
     const struct {
@@ -385,11 +391,13 @@ class Driver {
     } table[] = {{kConecteaza, connectWeight}, {kTrimitQuery, 70}, {kFreeMe, 8}, {kClose, 1},
                  {kPing, 15},   {kAffectedRows, 15}, {kNrRows, 60}, {kNrFields, 60},
                  {kCounter, 200}, {kFetchRow, 90}, {kFetchField, 70}, {kFetchRowN, 220},
-                 {kFetchFieldN, 120}, {kLastText, 60}};
+                 {kFetchFieldN, 120}, {kLastText, 60},
+                 // A further sized read: its weight here, its case below.
+    };
     unsigned total = 0;
     for (const auto &t : table) total += t.weight;
     unsigned r = static_cast<unsigned>(rng_.below(total));
-    Export what = kLastText;
+    Export what = table[0].what;
     for (const auto &t : table) {
       if (r < t.weight) {
         what = t.what;
@@ -400,11 +408,7 @@ class Driver {
     switch (what) {
       case kConecteaza: connect(rng_.percent(85) ? 0 : rng_.percent(60) ? 1 : 2); break;
       case kTrimitQuery: send(pickStatement()); break;
-      case kFreeMe:
-        record(kFreeMe);
-        Q_FreeMe();
-        released();
-        break;
+      case kFreeMe: freeMe(); break;
       case kClose: {
         Call &c = record(kClose);
         if ((c.result = Q_fnClose()) != 1) fail("Q_fnClose did not give 1");
@@ -419,22 +423,49 @@ class Driver {
       }
       case kNrRows: nrRows(); break;
       case kNrFields: nrFields(); break;
-      case kCounter: counter(); break;
-      case kFetchRow: legacyRead(kFetchRow, Kind::Row, Q_fnFetchRow); break;
-      case kFetchField: legacyRead(kFetchField, Kind::Field, Q_fnFetchField); break;
-      case kFetchRowN: sizedRead(kFetchRowN, Kind::Row, Q_fnFetchRowN); break;
-      case kFetchFieldN: sizedRead(kFetchFieldN, Kind::Field, Q_fnFetchFieldN); break;
-      case kLastText: sizedRead(kLastText, Kind::Last, Q_fnLastText); break;
+      case kCounter: counter(pickCounter(rows()), pickCounter(fields())); break;
+      case kFetchRow: legacyRead(kFetchRow, Q_fnFetchRow, model_.fetchRow()); break;
+      case kFetchField: legacyRead(kFetchField, Q_fnFetchField, model_.fetchField()); break;
+      case kFetchRowN: sizedRead(kFetchRowN, Q_fnFetchRowN, {model_.fetchRow()}); break;
+      case kFetchFieldN: sizedRead(kFetchFieldN, Q_fnFetchFieldN, {model_.fetchField()}); break;
+      case kLastText: {
+        const auto seen = sizedRead(kLastText, Q_fnLastText, model_.lastText());
+        if (seen) model_.settleLastText(*seen);
+        break;
+      }
       case kExportCount: break;
     }
   }
 
-  // 0: the right account; 1: a wrong password; 2: a port with no server.
+  // A statement with rows read as the explorer reads it: the counts, the
+  // field names with the column counter at 0, each row's cells in order,
+  // then the release. Every call is checked as any other.
+  void readWhole() {
+    freeMe();
+    send(rng_.pick(kWithResult));
+    const int32_t rows = nrRows(), fields = nrFields();
+    for (int32_t j = 0; j < fields && fault_.empty(); ++j) {
+      if (rng_.percent(50)) legacyRead(kFetchField, Q_fnFetchField, model_.fetchField());
+      else sizedRead(kFetchFieldN, Q_fnFetchFieldN, {model_.fetchField()});
+    }
+    for (int32_t i = 1; i <= rows && fault_.empty(); ++i)
+      for (int32_t j = 1; j <= fields && fault_.empty(); ++j) {
+        counter(i, j);
+        if (rng_.percent(50)) legacyRead(kFetchRow, Q_fnFetchRow, model_.fetchRow());
+        else sizedRead(kFetchRowN, Q_fnFetchRowN, {model_.fetchRow()});
+      }
+    freeMe();
+  }
+
+  // 0: the right account; 1: a wrong password; 2: a loopback port where
+  // nothing listens.
   void connect(int how) {
-    Call &c = record(kConecteaza, how);
+    const int port = how == 2 ? deadPort() : o_.server.port;
+    if (how == 2 && port == 0) return fail("no loopback port to leave unanswered");
+    const std::string host = how == 2 ? "127.0.0.1" : o_.server.host;
     const std::string password = how == 1 ? o_.server.password + "-wrong" : o_.server.password;
-    const int port = how == 2 ? 1 : o_.server.port;
-    c.result = Q_fnConecteaza(o_.server.host.c_str(), o_.server.user.c_str(), password.c_str(), port);
+    Call &c = record(kConecteaza, how, port);
+    c.result = Q_fnConecteaza(host.c_str(), o_.server.user.c_str(), password.c_str(), port);
     if (c.result != (how == 0 ? 1 : 0)) return fail("Q_fnConecteaza gave " + std::to_string(c.result));
     link_ = how == 0 ? Link::Connected : Link::Failed;
     // A new session on each side: no default database, no variables.
@@ -445,23 +476,27 @@ class Driver {
   void send(const char *sql) {
     Call &c = record(kTrimitQuery, 0, 0, sql);
     c.result = Q_TrimitQuery(sql);
-    std::optional<Result> result;
-    int32_t expected = QUARVO_NO_LINK;
-    if (link_ == Link::Failed) expected = QUARVO_REFUSED;
-    if (link_ == Link::Connected) expected = mirrorSend(sql, result);
-    released();
-    if (c.result != expected)
-      return fail("Q_TrimitQuery gave " + std::to_string(c.result) + ", the mirror link " + std::to_string(expected) +
+    Answer expected{link_ == Link::Failed ? QUARVO_REFUSED : QUARVO_NO_LINK, {}};
+    if (link_ == Link::Connected) expected = mirrorSend(sql);
+    model_.send(std::move(expected.result));
+    storedFrom_ = sql;
+    if (c.result != expected.status)
+      return fail("Q_TrimitQuery gave " + std::to_string(c.result) + ", the mirror link " +
+                  std::to_string(expected.status) +
                   (mirror_ && mysql_errno(mirror_) ? std::string(" (") + mysql_error(mirror_) + ")" : ""));
     // The server dropped the mirror link, so it dropped the bridge's too:
     // a connection object without a link.
-    if (expected == QUARVO_REFUSED && link_ == Link::Connected && mysql_ping(mirror_) != 0) {
+    if (expected.status == QUARVO_REFUSED && link_ == Link::Connected && mysql_ping(mirror_) != 0) {
       link_ = Link::Failed;
       mysql_close(mirror_);
       mirror_ = nullptr;
     }
-    stored_ = std::move(result);
-    storedFrom_ = sql;
+  }
+
+  void freeMe() {
+    record(kFreeMe);
+    Q_FreeMe();
+    model_.freeMe();
   }
 
   void ping() {
@@ -474,18 +509,25 @@ class Driver {
     if (!fine) fail("Q_MyPing gave " + std::to_string(c.result));
   }
 
-  void nrRows() {
+  int32_t nrRows() {
     Call &c = record(kNrRows);
+    const int32_t expected = model_.nrRows();
     c.result = Q_fnNrRows();
-    if (c.result != (stored_ ? static_cast<int64_t>(stored_->rows) : 0)) fail("Q_fnNrRows is not the row count");
+    if (c.result != expected) fail("Q_fnNrRows gave " + std::to_string(c.result) + ", not " + std::to_string(expected));
+    return expected;
   }
 
-  void nrFields() {
+  int32_t nrFields() {
     Call &c = record(kNrFields);
+    const int32_t expected = model_.nrFields();
     c.result = Q_fnNrFields();
-    if (c.result != (stored_ ? static_cast<int64_t>(stored_->fields) : 0))
-      fail("Q_fnNrFields is not the field count");
+    if (c.result != expected)
+      fail("Q_fnNrFields gave " + std::to_string(c.result) + ", not " + std::to_string(expected));
+    return expected;
   }
+
+  uint64_t rows() const { return model_.stored() ? model_.stored()->rows.size() : 4; }
+  uint64_t fields() const { return model_.stored() ? model_.stored()->names.size() : 4; }
 
   // Mostly within the result (and one past it), else at the edges.
   int32_t pickCounter(uint64_t count) {
@@ -499,94 +541,85 @@ class Driver {
     }
   }
 
-  void counter() {
-    const int32_t r = pickCounter(stored_ ? stored_->rows : 4);
-    const int32_t col = pickCounter(stored_ ? stored_->fields : 4);
-    Call &c = record(kCounter, r, col);
-    c.result = Q_fnCounter(r, col);
-    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(r) - 1u + static_cast<uint32_t>(col) - 1u);
-    if (c.result != sum) fail("Q_fnCounter gave " + std::to_string(c.result) + ", not " + std::to_string(sum));
+  void counter(int32_t nrR, int32_t nrC) {
+    Call &c = record(kCounter, nrR, nrC);
+    const int32_t expected = model_.counter(nrR, nrC);
+    c.result = Q_fnCounter(nrR, nrC);
+    if (c.result != expected)
+      fail("Q_fnCounter gave " + std::to_string(c.result) + ", not " + std::to_string(expected));
   }
 
   char guard() { return static_cast<char>(rng_.below(256)); }
 
-  void checkText(Export what, Kind kind, const std::string &text) {
-    if (!accepts(kind, text))
-      fail(std::string(kExportNames[what]) + " gave " + quote(text) + " (" + std::to_string(text.size()) +
-           " bytes), " + (kind == Kind::Last ? "not the last text" : "no in-band text and nothing of the result"));
-    last_ = {text};
-  }
-
-  // The unsized fetches are handed exactly the room of the longest text
-  // they may give.
-  void legacyRead(Export what, Kind kind, void (*fetch)(char *)) {
-    const size_t room = longest(kind) + 1;
-    Guarded buf(room, guard());
+  // An unsized fetch, handed the room of the longest text it may give
+  // now: the expected text and its NUL, nothing after them.
+  void legacyRead(Export what, void (*fetch)(char *), const std::string &expected) {
+    Guarded buf(model_.longestText() + 1, guard());
     record(what);
     fetch(buf.data());
-    const auto n = buf.textLength();
-    if (!n) return fail(std::string(kExportNames[what]) + " wrote no NUL within the longest text it may give");
-    if (!buf.untouchedFrom(*n + 1)) return fail(std::string(kExportNames[what]) + " wrote past its NUL");
-    checkText(what, kind, buf.text(*n));
+    if (!buf.holds(expected))
+      fail(std::string(kExportNames[what]) + " wrote " + buf.written() + ", not " + show(expected));
   }
 
-  int32_t pickSize(Kind kind) {
+  // Around the expected length mostly: one short, exact, one over.
+  int32_t pickSize(size_t length) {
     static const int32_t none[] = {INT32_MIN, -1, 0};
-    const auto all = lengths(kind);
-    const int32_t some = static_cast<int32_t>(all.empty() ? 0 : all[rng_.below(all.size())]);
+    const int32_t n = static_cast<int32_t>(length);
     switch (rng_.below(10)) {
       case 0: return rng_.pick(none);
       case 1: return 1;
       case 2: return static_cast<int32_t>(2 + rng_.below(15));
-      case 3: return some;      // one short
-      case 4: case 5: return some + 1;  // exact
-      case 6: return some + 2;
-      case 7: return static_cast<int32_t>(longest(kind) + 1 + rng_.below(64));
+      case 3: return n;
+      case 4: case 5: return n + 1;
+      case 6: return n + 2;
+      case 7: return n + 1 + static_cast<int32_t>(rng_.below(64));
       default: return rng_.percent(50) ? 64 : 256;
     }
   }
 
-  // A sized read: at most `size` bytes written, a NUL within them, and the
-  // full length returned; a cut text is taken whole again, as a caller
-  // does, through Q_fnLastText.
-  void sizedRead(Export what, Kind kind, int32_t (*fetch)(char *, int32_t)) {
-    const int32_t size = pickSize(kind);
+  // A sized read of one of the `expected` texts (two differ in length):
+  // its full length returned, its start and a NUL within `size` bytes,
+  // nothing after them. A cut text is taken whole again, as a caller does,
+  // through Q_fnLastText. Gives the text seen, none on a fault.
+  std::optional<std::string> sizedRead(Export what, int32_t (*fetch)(char *, int32_t),
+                                       const std::vector<std::string> &expected) {
+    const int32_t size = pickSize(expected.front().size());
     const bool noBuffer = rng_.percent(3);
     const size_t room = size > 0 ? static_cast<size_t>(size) : 0;
-    const size_t longestAccepted = longest(kind);
     Guarded buf(room, guard());
     Call &c = record(what, size, noBuffer);
     const int32_t n = fetch(noBuffer ? nullptr : buf.data(), size);
     c.result = n;
     const std::string name = kExportNames[what];
-    if (n < 0 || static_cast<size_t>(n) > longestAccepted)
-      return fail(name + " gave length " + std::to_string(n) + ", longer than any text it may give");
-    if (noBuffer || size <= 0) {
-      if (!buf.untouchedFrom(0)) return fail(name + " wrote with no room given");
-      return checkText(what, kind, whole(n));
+    auto text = std::find_if(expected.begin(), expected.end(),
+                             [n](const std::string &t) { return static_cast<int64_t>(t.size()) == n; });
+    if (text == expected.end()) {
+      fail(name + " gave length " + std::to_string(n) + ", not that of " + show(expected.front()));
+      return std::nullopt;
     }
-    const auto written = buf.textLength();
-    if (!written) return fail(name + " wrote no NUL within the size given");
-    if (*written != std::min<size_t>(n, room - 1))
-      return fail(name + " wrote " + std::to_string(*written) + " bytes of a " + std::to_string(n) + "-byte text");
-    if (!buf.untouchedFrom(*written + 1)) return fail(name + " wrote past its NUL");
-    if (static_cast<size_t>(n) < room) return checkText(what, kind, buf.text(n));
-    const std::string text = whole(n);
-    if (text.compare(0, *written, buf.text(*written)) != 0) return fail(name + " wrote other than the text's start");
-    checkText(what, kind, text);
+    if (noBuffer || room == 0) {
+      if (buf.untouchedFrom(0)) return *text;
+      fail(name + " wrote with no room given");
+      return std::nullopt;
+    }
+    if (!buf.holds(text->substr(0, std::min(text->size(), room - 1)))) {
+      fail(name + " wrote " + buf.written() + " in " + std::to_string(room) + " bytes, not the start of " +
+           show(*text));
+      return std::nullopt;
+    }
+    if (text->size() >= room) lastTextWhole(*text);
+    return *text;
   }
 
-  // The last text through Q_fnLastText with exactly its room.
-  std::string whole(int32_t n) {
-    Guarded buf(static_cast<size_t>(n) + 1, guard());
+  // The text just fetched again through Q_fnLastText, with exactly its room.
+  void lastTextWhole(const std::string &text) {
+    const int32_t n = static_cast<int32_t>(text.size());
+    Guarded buf(text.size() + 1, guard());
     Call &c = record(kLastText, n + 1);
     c.result = Q_fnLastText(buf.data(), n + 1);
-    const auto written = buf.textLength();
-    if (c.result != n || !written || *written != static_cast<size_t>(n) || !buf.untouchedFrom(n + 1)) {
-      fail("Q_fnLastText did not give again the " + std::to_string(n) + "-byte text just fetched");
-      return {};
-    }
-    return buf.text(n);
+    if (c.result != n || !buf.holds(text))
+      fail("Q_fnLastText gave " + std::to_string(c.result) + " and wrote " + buf.written() + ", not again " +
+           show(text));
   }
 
   const Options o_;
@@ -598,9 +631,8 @@ class Driver {
   MYSQL *lock_ = nullptr;
   bool owner_ = false;  // of the lock, and so of the databases
   Link link_ = Link::None;
-  std::optional<Result> stored_;
+  CursorModel model_;
   std::string storedFrom_;
-  std::vector<std::string> last_{""};  // every value the last text may have
 };
 
 }  // namespace
