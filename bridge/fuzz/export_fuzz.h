@@ -1,8 +1,11 @@
 // The bridge's export fuzzer: random sequences of the fourteen exports
-// against a real server, every answer checked against a model of the
-// current result that a second, independent libmariadb connection fetches.
-// Shared by bridge_fuzz_test (a short seeded run) and bench_bridge_fuzz
-// (a long one).
+// against a real server, now and then a whole result read as the explorer
+// reads it. A second libmariadb connection, the mirror link, gets every
+// statement the bridge's link gets: its answer gives Q_TrimitQuery's
+// expected status, and its copy of the result, walked by an independent
+// model of the cursor rules (cursor_model.h), gives the exact text of every
+// fetch. Shared by bridge_fuzz_test (a short seeded run) and
+// bench_bridge_fuzz (a long one).
 #pragma once
 
 #include <array>
@@ -29,6 +32,8 @@ struct Options {
   std::FILE *trace = nullptr;
 };
 
+// A new export: its name here and in kExportNames, its weight and its
+// case in the driver's step(); a sized read checks through sizedRead().
 enum Export {
   kConecteaza, kTrimitQuery, kFreeMe, kClose, kPing, kAffectedRows, kNrRows,
   kNrFields, kCounter, kFetchRow, kFetchField, kFetchRowN, kFetchFieldN, kLastText,
@@ -46,7 +51,8 @@ struct Report {
 
 // Makes databases qv_fuzz and `qv_fuzz_ü` (dropping earlier ones), runs,
 // drops them; one run per server at a time. Deterministic for a seed and a
-// call budget.
+// call budget. The first run in a process also checks the bridge's state
+// as loaded (both counts 0).
 Report run(const Options &options);
 
 // "seed S, N calls" and one line per export.
