@@ -433,6 +433,8 @@ class Driver {
         if (seen) model_.settleLastText(*seen);
         break;
       }
+      // A further sized read: sizedRead(itsExport, itsFunction, {the text
+      // the model expects}).
       case kExportCount: break;
     }
   }
