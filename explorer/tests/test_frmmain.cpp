@@ -135,6 +135,7 @@ TEST_F(FrmMain, StoredPlacementIsRestoredAndNonNumbersCountAsMissing) {
   }
 }
 
+// Deliberate deviation: a placement no screen shows moves onto the primary screen.
 TEST_F(FrmMain, PlacementOffEveryScreenOpensOnThePrimaryScreen) {
   store("MainLeft", "300000");
   store("MainTop", "-300000");
