@@ -199,6 +199,7 @@ TEST_F(DataPath, RefusedPasswordKeepsTheDialogAndTheHostTried) {
 
 TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
   qputenv("KORVANE_DEFAULT_LOGON_PASSWORD", TestDb::password().c_str());
+  const std::shared_ptr<void> unset(nullptr, [](void *) { qunsetenv("KORVANE_DEFAULT_LOGON_PASSWORD"); });
   const std::pair<const char *, std::function<void(frmLogon *)>> endings[] = {
       {"Cancel", [](frmLogon *d) { QTest::mouseClick(d->CmdCancel, Qt::LeftButton); }},
       {"close box", [](frmLogon *d) { d->close(); }},
@@ -228,7 +229,6 @@ TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(Module1::IsConnected) << "the last ending was a logon";
-  qunsetenv("KORVANE_DEFAULT_LOGON_PASSWORD");
 }
 
 TEST_F(DataPath, SuccessfulLogonBuildsTheTreeWithTheHostAsTyped) {
