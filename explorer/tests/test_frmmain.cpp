@@ -16,6 +16,7 @@
 #include "frmMain.h"
 #include "frmQuery.h"
 #include "listview.h"
+#include "qtprint.h"
 #include "toolkit.h"
 #include "treeview.h"
 
@@ -74,6 +75,7 @@ protected:
 };
 
 TEST_F(FrmMain, ShellHasItsCaptionsMenusAndControls) {
+  const QDate dayBefore = QDate::currentDate();
   open();
   EXPECT_EQ(w->windowTitle(), "Project1");
   EXPECT_EQ(w->mnumnuLogon->title(), "Logon");
@@ -94,7 +96,12 @@ TEST_F(FrmMain, ShellHasItsCaptionsMenusAndControls) {
   ASSERT_EQ(panels.size(), 3);
   EXPECT_EQ(panels[0]->text(), "Status");
   for (QLabel *p : panels) EXPECT_GE(p->minimumWidth(), twipsToPixels(1440));
-  EXPECT_EQ(panels[1]->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+  // Across midnight the panel shows either day.
+  const QString shown = panels[1]->text();
+  const QDate dayAfter = QDate::currentDate();
+  const QStringList days = {QLocale().toString(dayBefore, QLocale::ShortFormat),
+                            QLocale().toString(dayAfter, QLocale::ShortFormat)};
+  EXPECT_TRUE(days.contains(shown)) << shown.toStdString();
 }
 
 TEST_F(FrmMain, FirstRunOpensAtTheDefaultsInLargeIcons) {
@@ -128,6 +135,7 @@ TEST_F(FrmMain, StoredPlacementIsRestoredAndNonNumbersCountAsMissing) {
   }
 }
 
+// Deliberate deviation: a placement no screen shows moves onto the primary screen.
 TEST_F(FrmMain, PlacementOffEveryScreenOpensOnThePrimaryScreen) {
   store("MainLeft", "300000");
   store("MainTop", "-300000");
@@ -163,6 +171,14 @@ TEST_F(FrmMain, CloseWhileMinimizedKeepsPlacementAndWritesViewMode) {
   store("MainHeight", "5505");
   store("ViewMode", " 2.5");
   open();
+  // Moved and resized first: a placement written now would differ from
+  // the stored one.
+  w->move(30, 40);
+  setOuterWidth(8010);
+  w->resize(w->width(), w->height() + 20);
+  QCoreApplication::processEvents();
+  ASSERT_NE(w->outerLeft(), 1500);
+  ASSERT_NE(w->outerWidth(), 7005.5);
   w->showMinimized();
   QCoreApplication::processEvents();
   ASSERT_TRUE(w->isMinimized());

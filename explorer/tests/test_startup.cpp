@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "testenv.h"
@@ -76,10 +78,48 @@ TEST(Startup, WithALibraryLackingOneImportedNameTheProgramDoesNotStart) {
   }
 }
 
-TEST(Startup, WithTheWholeLibraryTheProgramRuns) {
-  QTemporaryDir dir;
-  const Outcome r = runFrom(copyKorvane(dir, bin + "/libQuarvo.so"), 3000);
-  EXPECT_FALSE(r.finished) << r.err.toStdString();
+// With the whole library the program reaches its event loop showing its
+// main window, stays up until the user ends it, and when that window is
+// closed through its frame it saves its placement and ends with status 0.
+// The start-up probe (startprobe.cpp) reports the windows and closes the
+// main window on request.
+TEST(Startup, WithTheWholeLibraryTheMainWindowRunsUntilItIsClosed) {
+  QTemporaryDir dir, config;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("LD_LIBRARY_PATH");
+  env.insert("QT_PLUGIN_PATH", START_PROBE_DIR);
+  env.insert("QT_QPA_GENERIC_PLUGINS", "korvanestartprobe");
+  env.insert("XDG_CONFIG_HOME", config.path());
+  p.setProcessEnvironment(env);
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  p.start(copyKorvane(dir, bin + "/libQuarvo.so") + "/Korvane", {});
+  ASSERT_TRUE(p.waitForStarted());
+
+  QString err;
+  while (!err.contains("probe: event loop\n") && p.state() == QProcess::Running && sinceStart.elapsed() < 60000) {
+    p.waitForReadyRead(1000);
+    err += QString::fromLocal8Bit(p.readAllStandardError());
+  }
+  ASSERT_TRUE(err.contains("probe: event loop\n")) << err.toStdString();
+  EXPECT_TRUE(err.contains("probe: visible frmMain \"Project1\"\n")) << err.toStdString();
+
+  // Nothing but the user ends it: still running five seconds after start.
+  if (sinceStart.elapsed() < 5000) p.waitForFinished(int(5000 - sinceStart.elapsed()));
+  ASSERT_EQ(p.state(), QProcess::Running) << (err + QString::fromLocal8Bit(p.readAllStandardError())).toStdString();
+
+  p.write("close\n");
+  ASSERT_TRUE(p.waitForFinished(60000));
+  err += QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+  QSettings saved(config.path() + "/Korvane/Korvane.ini", QSettings::IniFormat);
+  saved.beginGroup("Settings");
+  for (const char *key : {"MainLeft", "MainTop"}) EXPECT_EQ(saved.value(key).toString(), "1000") << key;
+  for (const char *key : {"MainWidth", "MainHeight"}) EXPECT_EQ(saved.value(key).toString(), "6500") << key;
+  EXPECT_EQ(saved.value("ViewMode").toString(), "0");
 }
 
 }  // namespace

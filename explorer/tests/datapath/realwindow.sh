@@ -2,7 +2,7 @@
 # Korvane in a real X11 window: Xvfb and the xcb platform plugin, real
 # input events through XTEST. Logs on through the dialog, opens a table
 # with the keyboard in the tree, and checks from screenshots that the grid
-# shows the rows and that the progress pop-up is gone. Then leaves through
+# shows the rows and that no progress pop-up lingers. Then leaves through
 # Logon > Exit and checks that nothing Korvane wrote or printed holds the
 # password.
 #   realwindow.sh BIN_DIR
@@ -33,22 +33,24 @@ body_colours() { import -window "$main" "$work/$1.png" && convert "$work/$1.png"
 before=$(body_colours before)
 [ "$before" -le 3 ] || fail "the grid is not empty before a table is chosen ($before colours)"
 
-# The tree: root, information_schema, kv_window. Click the root row, then
-# walk with the keys: down to kv_window, open it, down to its table.
-xdotool mousemove --window "$main" 30 "${KORVANE_TREE_ROW_Y:-50}" click 1
-sleep 0.3
-xdotool key Down Down Right Down
-sleep 1
-gone Form1 || fail "the progress pop-up is still shown"
-after=$(body_colours after)
+# The tree: root, information_schema, kv_window. A click on the tree's
+# empty lower part gives it the focus; the keys then walk it: Home to the
+# root, down to kv_window, open it, down to its table.
+xdotool mousemove --window "$main" 30 $((HEIGHT - 40)) click 1
+xdotool key Home Down Down Right Down
+after=0
+for _ in $(seq 1 100); do
+  after=$(body_colours after)
+  [ "$after" -ge 8 ] && break
+  sleep 0.1
+done
 echo "grid body: $before colours before, $after after the table was chosen"
 [ "$after" -ge 8 ] || fail "the grid shows no rows"
+gone Form1 || fail "the progress pop-up is still shown after the grid was filled"
 [ -n "${KORVANE_SHOT_DIR:-}" ] && cp "$work/before.png" "$work/after.png" "$KORVANE_SHOT_DIR/"
 
 # Logon > Exit, answered Yes: the program ends, having written nothing.
-xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" 20 10 click 1
-sleep 0.5
+xs_open_menu 20
 xdotool key Down Down Down Return
 question=$(window Korvane) || fail "no question on Exit while connected"
 xdotool windowfocus --sync "$question"

@@ -3,6 +3,8 @@
 // query dialog, Disconnect and Exit.
 #include <gmock/gmock.h>
 
+#include <QApplication>
+
 #include "driver.h"
 
 using namespace korvane::test;
@@ -29,10 +31,48 @@ DROP DATABASE IF EXISTS `kv_ünï日本`;
 CREATE DATABASE `kv_ünï日本` CHARACTER SET utf8mb4;
 CREATE TABLE `kv_ünï日本`.`tåble` (w VARCHAR(10));
 INSERT INTO `kv_ünï日本`.`tåble` VALUES ('ü');
+DROP DATABASE IF EXISTS localhost;
+CREATE DATABASE localhost;
+CREATE TABLE localhost.t (n INT);
+INSERT INTO localhost.t VALUES (5);
 DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';
 CREATE USER 'kv_limited'@'127.0.0.1' IDENTIFIED BY 'limited-pw';
 GRANT SELECT ON kv_shop.* TO 'kv_limited'@'127.0.0.1';
 )SQL";
+
+// Watches the progress pop-up from outside, as a person would see it: each
+// time a window "Form1" is shown, and whether one is on screen holding its
+// progress control (at 75, 150 twips, 6765 x 390).
+class PopupWatch : public QObject {
+public:
+  PopupWatch() { qApp->installEventFilter(this); }
+  ~PopupWatch() override { qApp->removeEventFilter(this); }
+
+  int shows = 0;
+
+  static bool onScreenWithItsControl() {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() != "Form1" || !w->isVisible()) continue;
+      for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && c->geometry() == QRect(5, 10, 451, 26)) return true;
+    }
+    return false;
+  }
+  static bool exists() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == "Form1") return true;
+    return false;
+  }
+
+protected:
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType()) {
+      auto *w = static_cast<QWidget *>(o);
+      if (w->isWindow() && w->windowTitle() == "Form1") ++shows;
+    }
+    return false;
+  }
+};
 
 class DataPath : public WindowTest {
 protected:
@@ -43,7 +83,7 @@ protected:
   }
   static void TearDownTestSuite() {
     TestDb::exec("DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"
-                 "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';");
+                 "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP DATABASE IF EXISTS localhost; DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';");
   }
 
 };
@@ -157,6 +197,40 @@ TEST_F(DataPath, RefusedPasswordKeepsTheDialogAndTheHostTried) {
   EXPECT_TRUE(Module1::IsConnected);
 }
 
+TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
+  qputenv("KORVANE_DEFAULT_LOGON_PASSWORD", TestDb::password().c_str());
+  const std::shared_ptr<void> unset(nullptr, [](void *) { qunsetenv("KORVANE_DEFAULT_LOGON_PASSWORD"); });
+  const std::pair<const char *, std::function<void(frmLogon *)>> endings[] = {
+      {"Cancel", [](frmLogon *d) { QTest::mouseClick(d->CmdCancel, Qt::LeftButton); }},
+      {"close box", [](frmLogon *d) { d->close(); }},
+      {"logon", [](frmLogon *d) {
+         d->txtUser->setText(QString::fromStdString(TestDb::user()));
+         QTest::mouseClick(d->CmdConnect, Qt::LeftButton);
+       }},
+  };
+  for (const auto &[how, end] : endings) {
+    SCOPED_TRACE(how);
+    main->mnumnuLogonmnuConnect->trigger();
+    frmLogon *dialog = frmLogon::loaded();
+    ASSERT_NE(dialog, nullptr);
+    dialog->txtHost->setText(" 127.0.0.1 ");
+    dialog->txtUser->setText("someone");
+    end(dialog);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmLogon::loaded(), nullptr) << "unloaded, not hidden";
+
+    main->mnumnuLogonmnuConnect->trigger();
+    dialog = frmLogon::loaded();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->txtHost->text(), "127.0.0.1");
+    EXPECT_EQ(dialog->txtUser->text(), "root");
+    EXPECT_EQ(dialog->txtPasswd->text(), QString::fromStdString(TestDb::password()));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(Module1::IsConnected) << "the last ending was a logon";
+}
+
 TEST_F(DataPath, SuccessfulLogonBuildsTheTreeWithTheHostAsTyped) {
   logonAsTestUser(" 127.0.0.1  ");
   ASSERT_GE(messages.shown.size(), 1u);
@@ -260,8 +334,11 @@ TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
 
 TEST_F(DataPath, ClickingATableFillsTheGrid) {
   logonAsTestUser();
+  toolkit::setWidthTw(main->ListView, 3210);
+  QCoreApplication::processEvents();  // the window's repaint for the narrower list view
   click(tableNode("kv_shop", "items"));
   EXPECT_EQ(headers(), QStringList({"id", "name", "price", "note"}));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(grid()->columnWidthTwips(c), 401.25f) << "header " << c;
   ASSERT_EQ(grid()->rowCount(), 3);
   EXPECT_EQ(row(0), QStringList({"1", "pen", "1.50", "NULL"}));
   EXPECT_EQ(row(1), QStringList({"2", "NULL", "2.00", ""}));
@@ -270,8 +347,6 @@ TEST_F(DataPath, ClickingATableFillsTheGrid) {
   EXPECT_EQ(main->ListView->View(), toolkit::ListViewControl::Report);
   EXPECT_TRUE(main->ListView->fullRowSelect());
   EXPECT_TRUE(main->ListView->gridLines());
-  // Every header is an eighth of the list view's width.
-  EXPECT_FLOAT_EQ(grid()->columnWidthTwips(0), main->ListView->widthTwips() / 8.0f);
   EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released after the fill";
 
   click(tableNode("kv odd`name", "t;--x"));
@@ -304,6 +379,49 @@ TEST_F(DataPath, DatabaseNodeEmptiesTheGridAndRootChangesNothing) {
   EXPECT_EQ(headers(), QStringList());
 }
 
+// The browser tells a table node from a database node by the parent's text
+// alone: it fills the grid when that text differs, ignoring letter case,
+// from the host as typed with its end spaces removed.
+TEST_F(DataPath, ParentTextNotLevelTellsTablesFromDatabases) {
+  struct Case {
+    const char *what;
+    QString host, database, table;  // no table: the database node is clicked
+    bool fills;
+    QStringList firstRow;
+  };
+  const Case cases[] = {
+      {"a table under a database named as the host, in other letters", "LocalHost", "localhost", "t", false, {}},
+      {"the same with the host typed between spaces", " LocalHost ", "localhost", "t", false, {}},
+      {"a database node under a host typed between spaces", " 127.0.0.1 ", "kv_shop", "", true, {}},
+      {"a database node", "127.0.0.1", "kv_shop", "", false, {}},
+      {"a table under a host typed between spaces", " 127.0.0.1 ", "kv_shop", "one", true, {"7"}},
+  };
+  PopupWatch popup;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    logonAsTestUser(c.host);
+    ASSERT_TRUE(Module1::IsConnected);
+    click(tableNode("kv_shop", "eight"));  // something for the click to empty
+    ASSERT_EQ(grid()->rowCount(), 8);
+    main->ListView->setView(0);  // as a repaint with the stored mode 0 does
+    popup.shows = 0;
+
+    click(c.table.isEmpty() ? databaseNode(c.database) : tableNode(c.database, c.table));
+    EXPECT_EQ(popup.shows, c.fills ? 1 : 0) << "the fill ran";
+    EXPECT_EQ(main->ListView->View(), c.fills ? 3 : 0);
+    EXPECT_EQ(headers(), c.firstRow.isEmpty() ? QStringList() : QStringList({"n"}));
+    EXPECT_EQ(grid()->rowCount(), c.firstRow.isEmpty() ? 0 : 1);
+    if (!c.firstRow.isEmpty() && grid()->rowCount() > 0) {
+      EXPECT_EQ(row(0), c.firstRow);
+    }
+    EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released";
+
+    main->mnuDisconnect->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Deliberate deviation: a table whose USE is refused gets no SELECT at all.
 TEST_F(DataPath, ATableWhoseDatabaseWentAwayShowsNothing) {
   TestDb::exec("DROP DATABASE IF EXISTS kv_gone; CREATE DATABASE kv_gone;"
                "CREATE TABLE kv_gone.one (n INT); INSERT INTO kv_gone.one VALUES (99);");
@@ -318,28 +436,43 @@ TEST_F(DataPath, ATableWhoseDatabaseWentAwayShowsNothing) {
   EXPECT_EQ(headers(), QStringList());
 }
 
-TEST_F(DataPath, ThePopUpShowsThePercentOfRowsLoaded) {
+TEST_F(DataPath, ThePopUpIsOnScreenWithItsControlWhileItCountsTheRowsLoaded) {
   logonAsTestUser();
+  PopupWatch popup;
   std::vector<int> seen;
-  frmPercent::setPercentObserver([&](int16_t percent) { seen.push_back(percent); });
-  click(tableNode("kv_shop", "one"));
-  EXPECT_EQ(seen, std::vector<int>({100}));
-
-  seen.clear();
-  click(tableNode("kv_shop", "eight"));
-  EXPECT_EQ(seen, std::vector<int>({12, 25, 38, 50, 62, 75, 88, 100}));
-
-  seen.clear();
-  click(tableNode("kv_shop", "many"));
-  ASSERT_EQ(seen.size(), 199u);
-  EXPECT_EQ(seen.front(), 1);
-  EXPECT_EQ(seen[1], 1);
-  EXPECT_EQ(seen.back(), 100);
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-
-  seen.clear();
-  click(tableNode("kv_shop", "empty_one"));
-  EXPECT_TRUE(seen.empty()) << "an empty table sets no percentage";
+  bool alwaysOnScreen = true;
+  frmPercent::setPercentObserver([&](int16_t percent) {
+    seen.push_back(percent);
+    alwaysOnScreen &= PopupWatch::onScreenWithItsControl();
+  });
+  struct Case {
+    const char *table;
+    std::vector<int> percents;  // empty: checked below
+  };
+  const Case cases[] = {
+      {"one", {100}},
+      {"eight", {12, 25, 38, 50, 62, 75, 88, 100}},
+      {"many", {}},
+      {"empty_one", {}},  // shown, and destroyed without a percentage
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.table);
+    seen.clear();
+    popup.shows = 0;
+    click(tableNode("kv_shop", c.table));
+    EXPECT_EQ(popup.shows, 1);
+    EXPECT_TRUE(alwaysOnScreen) << "a percentage was set while the pop-up was not on screen";
+    EXPECT_FALSE(PopupWatch::exists()) << "the pop-up is destroyed after the fill";
+    if (std::string(c.table) == "many") {
+      ASSERT_EQ(seen.size(), 199u);
+      EXPECT_EQ(seen.front(), 1);
+      EXPECT_EQ(seen[1], 1);
+      EXPECT_EQ(seen.back(), 100);
+      EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    } else {
+      EXPECT_EQ(seen, c.percents);
+    }
+  }
   frmPercent::setPercentObserver({});
 }
 

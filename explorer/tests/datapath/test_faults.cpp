@@ -10,6 +10,12 @@
 #include <fstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "driver.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,16 +54,33 @@ void rootSql(const std::string &sql) {
   ASSERT_EQ(pclose(p), 0) << sql.substr(0, 200);
 }
 
-bool queryRunning(const std::string &like) {
+// True when a statement like `like` is running and its state is `state`.
+bool queryRunning(const std::string &like, const std::string &state) {
   const std::string cmd = "mariadb --no-defaults -uroot -N --socket=" + serverDir() +
                           "/mysqld.sock -e \"SELECT COUNT(*) FROM information_schema.processlist WHERE info LIKE '" +
-                          like + "'\" 2>/dev/null";
+                          like + "' AND state = '" + state + "'\" 2>/dev/null";
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return false;
   int n = 0;
   if (fscanf(p, "%d", &n) != 1) n = 0;
   pclose(p);
   return n > 0;
+}
+
+// A listening socket on 127.0.0.1:port that nobody serves; -1 on failure.
+int silentListener(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(uint16_t(port));
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || listen(fd, 4) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 class Faults : public WindowTest {
@@ -71,14 +94,19 @@ protected:
     // The client library takes the default port once, at its first use.
     setenv("MYSQL_TCP_PORT", port.c_str(), 1);
     rootSql("CREATE DATABASE kvf; CREATE TABLE kvf.small (n INT); INSERT INTO kvf.small VALUES (1), (2);"
-            "CREATE TABLE kvf.big (id INT PRIMARY KEY, pad VARCHAR(400));"
-            "INSERT INTO kvf.big SELECT seq, REPEAT(MD5(seq), 12) FROM kvf.seq_1_to_300000;");
+            "CREATE TABLE kvf.rows (id INT PRIMARY KEY, pad VARCHAR(400));"
+            "INSERT INTO kvf.rows SELECT seq, REPEAT(MD5(seq), 12) FROM kvf.seq_1_to_100000;"
+            // Read in key order, it stops for half a minute half-way: the
+            // first 20 MB are on their way when the server is killed.
+            "CREATE VIEW kvf.big AS SELECT id, pad, IF(id = 50000, SLEEP(30), 0) AS pause FROM kvf.rows;");
   }
   static void TearDownTestSuite() { script("testdb.sh cleanup " + serverDir()); }
 
   void TearDown() override {
     WindowTest::TearDown();
-    if (script("dbserver.sh status " + serverDir()) != 0) ASSERT_EQ(script("dbserver.sh start " + serverDir()), 0);
+    if (script("dbserver.sh status " + serverDir()) != 0) {
+      ASSERT_EQ(script("dbserver.sh start " + serverDir()), 0);
+    }
   }
 };
 
@@ -117,9 +145,9 @@ TEST_F(Faults, ServerKilledDuringALargeFillShowsNothingHalfRead) {
 
   std::atomic<bool> killed{false};
   std::thread killer([&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     while (std::chrono::steady_clock::now() < until) {
-      if (queryRunning("SELECT * FROM %big%")) {
+      if (queryRunning("SELECT * FROM %big%", "User sleep")) {
         std::ifstream pid(serverDir() + "/mysqld.pid");
         int n = 0;
         if (pid >> n && n > 0 && ::kill(n, SIGKILL) == 0) killed = true;
@@ -130,17 +158,42 @@ TEST_F(Faults, ServerKilledDuringALargeFillShowsNothingHalfRead) {
   });
   click(big);
   killer.join();
-  ASSERT_TRUE(killed) << "the server was not killed while the table was read";
+  ASSERT_TRUE(killed) << "the server was not killed half-way through the table";
   EXPECT_EQ(grid()->rowCount(), 0) << "no half-read result is shown";
   EXPECT_EQ(grid()->columnCount(), 0);
   EXPECT_EQ(Q_fnNrRows(), 0);
 }
 
-TEST_F(Faults, LogonWhereNothingListens) {
-  logonAsTestUser("127.0.0.2");  // the server listens on 127.0.0.1 only
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].prompt, "ERROR: You can't connect to 127.0.0.2");
-  EXPECT_FALSE(Module1::IsConnected);
+// The server's port just closed, then held by a listener that takes the
+// connection, never greets and hangs up after a second.
+TEST_F(Faults, LogonWhereNothingAnswers) {
+  const int port = std::stoi(std::getenv("MYSQL_TCP_PORT"));
+  ASSERT_EQ(script("dbserver.sh stop " + serverDir()), 0);
+  for (const bool listening : {false, true}) {
+    SCOPED_TRACE(listening ? "silent listener" : "nothing listens");
+    int listener = -1;
+    std::thread hangUp;
+    if (listening) {
+      listener = silentListener(port);
+      ASSERT_GE(listener, 0);
+      hangUp = std::thread([listener] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 30000) == 1) {
+          const int link = accept(listener, nullptr, nullptr);
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          if (link >= 0) close(link);
+        }
+      });
+    }
+    messages.shown.clear();
+    logonAsTestUser();
+    if (hangUp.joinable()) hangUp.join();
+    if (listener >= 0) close(listener);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].prompt, "ERROR: You can't connect to 127.0.0.1");
+    EXPECT_FALSE(Module1::IsConnected);
+    EXPECT_NE(frmLogon::loaded(), nullptr) << "the dialog stays open for another try";
+  }
 }
 
 TEST_F(Faults, ManyLogonsAndClicksDoNotGrowTheHeap) {

@@ -3,10 +3,11 @@
 # events through XTEST, pixels from screenshots.
 #
 #   source xsession.sh BIN_DIR   sets bin, port, work; sql, fail, window,
-#                                gone, xs_start_xvfb, xs_start_korvane
+#                                gone, xs_start_xvfb, xs_start_korvane,
+#                                xs_open_menu, xs_logon
 set -euo pipefail
 bin=${1:?usage: source xsession.sh BIN_DIR}
-for tool in Xvfb xdotool import convert mariadb; do
+for tool in Xvfb xdotool xwininfo import convert mariadb; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 port=$(cat "${KORVANE_TESTDB_DIR:?}/port")
@@ -59,10 +60,21 @@ fail() {
   cat "$work/korvane.log" 2>/dev/null || true
   exit 1
 }
+# Qt titles its pop-up menus with the application name, as it does the
+# message boxes without a title of their own. Menus are told apart by
+# bypassing the window manager (override-redirect), which dialogs and the
+# progress pop-up do not.
+is_menu() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+titled() {  # titled NAME: ids of the visible windows (menus left out) with that exact title
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    is_menu "$id" || echo "$id"
+  done
+}
 window() {  # window NAME: id of the visible window with that exact title
   local id
   for _ in $(seq 1 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    id=$(titled "$1" | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     [ -z "$korvane" ] || kill -0 "$korvane" 2>/dev/null || return 1
     sleep 0.1
@@ -71,10 +83,32 @@ window() {  # window NAME: id of the visible window with that exact title
 }
 gone() {  # gone NAME: no visible window with that title is left
   for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    [ -z "$(titled "$1")" ] && return 0
     sleep 0.1
   done
   return 1
+}
+
+menu_shown() {  # true while one of Korvane's pop-up menus is on screen
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$korvane" 2>/dev/null); do
+    is_menu "$id" && return 0
+  done
+  return 1
+}
+
+# xs_open_menu X: clicks the title of the main window's menu at X pixels
+# from the menu bar's left and waits until that menu is shown, so that the
+# keys that follow go to it.
+xs_open_menu() {
+  for _ in $(seq 1 100); do menu_shown || break; sleep 0.1; done  # the last menu is gone
+  xdotool windowfocus --sync "$main"
+  xdotool mousemove --window "$main" "$1" 10 click 1
+  for _ in $(seq 1 100); do
+    menu_shown && return 0
+    sleep 0.1
+  done
+  fail "the menu at x=$1 did not open"
 }
 
 # xs_logon USER: Logon > Connect by mouse, USER typed, the password box
@@ -82,10 +116,8 @@ gone() {  # gone NAME: no visible window with that title is left
 # message answered. Sets main to the main window's id.
 xs_logon() {
   main=$(window Project1) || fail "the main window did not appear"
-  xdotool windowfocus --sync "$main"
-  # The menu title sits at the left of the menu bar.
-  xdotool mousemove --window "$main" 20 10 click 1
-  sleep 0.5
+  # "Logon" sits at the left of the menu bar.
+  xs_open_menu 20
   xdotool key Down Return
   local logon ok
   logon=$(window Login) || fail "the logon dialog did not open"
