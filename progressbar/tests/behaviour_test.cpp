@@ -129,12 +129,17 @@ TEST_F(ControlTest, SameValueAgainLooksTheSame) {
 
 TEST_F(ControlTest, EnabledReadsBackAndKeepsTheLook) {
   Hosted h;
-  const QImage before = h.image();
+  const QImage before = h.whole(), beforeOnScreen = h.onScreen();
+  ASSERT_EQ(before.size(), QSize(451, 26));
+  ASSERT_EQ(beforeOnScreen, before);
   ASSERT_EQ(h.bar.put(member::Enabled, false), rt::S_OK);
   bool enabled = true;
   ASSERT_EQ(h.get(member::Enabled).toBool(enabled), rt::S_OK);
   EXPECT_FALSE(enabled);
-  EXPECT_EQ(h.image(), before);
+  // Frame included, both as the control paints itself and on screen after
+  // the repaint that disabling asks for.
+  EXPECT_EQ(h.whole(), before);
+  EXPECT_EQ(h.onScreen(), before);
 }
 
 // --- Events ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -74,6 +75,19 @@ class Hosted {
   QImage image() const {
     QWidget *p = picture();
     return p->grab(p->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // The whole control as it paints itself, Picture1's frame included.
+  QImage whole() const { return bar.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // What the window system holds of the control once pending paints are
+  // done: the window's backing store, not a fresh paint of the widget.
+  QImage onScreen() const {
+    QCoreApplication::sendPostedEvents();
+    QWidget *w = bar.widget();
+    const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+    return window.screen()
+        ->grabWindow(window.winId(), r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
   }
   rt::Variant get(rt::MemberId id) {
     rt::Variant v;
