@@ -89,6 +89,13 @@ void PictureBox::filledBox(double x1, double y1, double x2, double y2, rt::OleCo
   p.fillRect(box, rt::toQColor(colour));
 }
 
+bool PictureBox::event(QEvent *e) {
+  ++eventDepth_;
+  const bool handled = QWidget::event(e);
+  --eventDepth_;
+  return handled;
+}
+
 void PictureBox::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   p.drawImage(contentsRect().topLeft(), image_);

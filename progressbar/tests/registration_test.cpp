@@ -1,7 +1,5 @@
 // Registration through korvane-regsvr, creation by class id and by
 // programmatic id, unloading, and what the library publishes.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,19 +12,6 @@ int regsvr(const std::string &options) {
   const std::string cmd = "'" + korvane::test::binDir() + "/korvane-regsvr' " + options + " '" + libraryPath() + "'";
   return std::system(cmd.c_str());
 }
-
-// The library's own entry points and project record. Left loaded, as the
-// runtime leaves it.
-struct Library {
-  Library() : handle(dlopen(libraryPath().c_str(), RTLD_NOW)) {}
-  template <class Fn>
-  Fn entry(const char *name) const {
-    return reinterpret_cast<Fn>(dlsym(handle, name));
-  }
-  rt::Status canUnloadNow() const { return entry<rt::Status (*)()>("DllCanUnloadNow")(); }
-  const rt::Project &project() const { return *entry<rt::GetProjectFn>("KorvaneGetProject")(); }
-  void *handle;
-};
 
 TEST(Registration, ToolRegistersCreatesAndUnregisters) {
   ASSERT_EQ(regsvr("/u"), 0);
