@@ -430,7 +430,10 @@ TEST_F(ControlTest, UnconvertibleValueEndsTheRestoreAtItsKey) {
     rt::Variant percent;
     rt::Status status;
   } cases[] = {{"text", "abc", rt::DISP_E_TYPEMISMATCH},
-               {"past_16_bits", std::int32_t(40000), rt::DISP_E_OVERFLOW}};
+               {"not_a_number", "nan", rt::DISP_E_TYPEMISMATCH},
+               {"two_signs", "+-5", rt::DISP_E_TYPEMISMATCH},
+               {"past_16_bits", std::int32_t(40000), rt::DISP_E_OVERFLOW},
+               {"past_a_double", "1e400", rt::DISP_E_OVERFLOW}};
   for (const auto &c : cases) {
     rt::MemoryPropertyBag saved;
     saved.set("Enabled", std::int16_t(0));
