@@ -1,6 +1,10 @@
 // What the bar looks like: the retained image after each redraw.
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "harness.h"
 
@@ -121,6 +125,65 @@ TEST_F(RenderTest, TextIsCentredOnTheSurface) {
     const QPointF centre = QRectF(n.textBounds).center();
     EXPECT_NEAR(centre.x(), 451 / 2.0, 2.0) << text;
     EXPECT_NEAR(centre.y(), 26 / 2.0, 3.0) << text;
+  }
+}
+
+// Which pixels of an image are text: for the control's image, text on the
+// bar is white and text beyond it has the pen colour; for a reference
+// drawn in black on white, the black ones.
+QImage textMask(const QImage &img, std::initializer_list<QRgb> textColours) {
+  QImage mask(img.size(), QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      mask.setPixel(x, y, std::count(textColours.begin(), textColours.end(), img.pixel(x, y)) ? 0xFF000000 : kWhite);
+  return mask;
+}
+
+// `text` drawn on its own, as the control is to draw it: in the application's
+// font without antialiasing, its top-left at ((W - width) / 2, (H - height) / 2)
+// twips from the drawing area's origin, W and H the surface's outer size,
+// width and height the text's measures; 15 twips to a pixel, nearest pixel.
+QImage referenceText(const QString &text, QSize outer, QSize drawingArea) {
+  QFont font = QApplication::font();
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(font);
+  const double x = (outer.width() * 15.0 - metrics.horizontalAdvance(text) * 15.0) / 2;
+  const double y = (outer.height() * 15.0 - metrics.height() * 15.0) / 2;
+  QImage img(drawingArea, QImage::Format_RGB32);
+  img.fill(kWhite);
+  QPainter p(&img);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QPoint(int(std::floor(x / 15 + 0.5)), int(std::floor(y / 15 + 0.5)) + metrics.ascent()), text);
+  p.end();
+  return textMask(img, {0xFF000000});
+}
+
+TEST_F(RenderTest, TextSaysThePercentage) {
+  const struct {
+    std::int16_t percent;
+    bool restore;  // out of 0..100 only by restoring
+    const char *text;
+  } cases[] = {{0, false, "0 %"}, {5, false, "5 %"},       {50, false, "50 %"},
+               {100, false, "100 %"}, {-5, true, "-5 %"}, {150, true, "150 %"}};
+  for (const auto &c : cases) {
+    rt::MemoryPropertyBag saved;
+    if (c.restore) saved.set("Percent", c.percent);
+    Hosted h({451, 26}, saved);
+    if (!c.restore) {
+      ASSERT_EQ(h.bar.put(member::Percent, c.percent), rt::S_OK);
+    }
+    const QImage shown = textMask(h.image(), {kWhite, penOf(0x800000)});
+    const QImage expected = referenceText(QString::fromUtf8(c.text), h.picture()->size(), shown.size());
+    int differing = 0, textPixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        differing += shown.pixel(x, y) != expected.pixel(x, y);
+        textPixels += expected.pixel(x, y) != kWhite;
+      }
+    }
+    EXPECT_GT(textPixels, 20) << c.text;
+    EXPECT_EQ(differing, 0) << c.text;
   }
 }
 
