@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "harness.h"
 
@@ -235,6 +236,50 @@ TEST_F(RenderTest, RefreshShowsTheRetainedImageWithoutRedrawing) {
   EXPECT_GE(counter.paints, 1);
   EXPECT_EQ(h.image(), before);
   EXPECT_TRUE(h.site.changes.empty());
+}
+
+// A set of the values already shown draws nothing new; the window system
+// still gets the picture whenever it needs the pixels again, before or
+// after that set.
+TEST_F(RenderTest, ScreenGetsTheImageAgainAfterAnUnchangedSet) {
+  const struct {
+    const char *name;
+    std::function<void(QWidget &window)> ask;
+  } cases[] = {
+      {"hidden_and_shown",
+       [](QWidget &w) {
+         w.hide();
+         w.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+       }},
+      {"window_resized",
+       [](QWidget &w) {
+         w.resize(w.size() + QSize(40, 20));
+         QCoreApplication::processEvents();
+       }},
+      {"window_updated",
+       [](QWidget &w) {
+         w.update();
+         QCoreApplication::processEvents();
+       }},
+  };
+  for (const auto &c : cases) {
+    for (const bool setFirst : {true, false}) {
+      Hosted h;
+      ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+      const QImage drawn = h.onScreen();  // bar inside the 2-pixel frame, grey beyond
+      ASSERT_EQ(drawn.pixel(3, 13), qRgb(63, 63, 191));
+      ASSERT_EQ(drawn.pixel(440, 13), kGrey);
+      if (setFirst) {
+        ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+      }
+      c.ask(h.window);
+      if (!setFirst) {
+        ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+      }
+      EXPECT_EQ(h.onScreen(), drawn) << c.name << (setFirst ? ", set first" : ", set after");
+    }
+  }
 }
 
 TEST_F(RenderTest, PlacedBeforeItsWindowIsShown) {
