@@ -89,10 +89,21 @@ void PictureBox::filledBox(double x1, double y1, double x2, double y2, rt::OleCo
   p.fillRect(box, rt::toQColor(colour));
 }
 
+bool PictureBox::event(QEvent *e) {
+  ++eventDepth_;
+  const bool handled = QWidget::event(e);
+  --eventDepth_;
+  return handled;
+}
+
 void PictureBox::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   p.drawImage(contentsRect().topLeft(), image_);
-  qDrawWinPanel(&p, rect(), palette(), /*sunken=*/true);
+  // The same frame whether the control is enabled or not: disabling only
+  // stops input, it does not change the look.
+  QPalette frame = palette();
+  frame.setCurrentColorGroup(QPalette::Active);
+  qDrawWinPanel(&p, rect(), frame, /*sunken=*/true);
   if (e->rect().contains(contentsRect())) showsImage_ = true;
 }
 

@@ -33,6 +33,8 @@ class PictureBox final : public QWidget {
 
   explicit PictureBox(QWidget *parent);
   void setEventHandler(Handler h) { handler_ = std::move(h); }
+  // An event is being delivered to the surface (its handler may be running).
+  bool inEvent() const { return eventDepth_ > 0; }
 
   // Outer size (the frame included), in twips.
   float outerWidth() const { return rt::pixelsToTwips(width()); }
@@ -60,6 +62,7 @@ class PictureBox final : public QWidget {
   const QImage &image() const { return image_; }
 
  protected:
+  bool event(QEvent *) override;
   void paintEvent(QPaintEvent *) override;
   void hideEvent(QHideEvent *) override { showsImage_ = false; }
   void resizeEvent(QResizeEvent *) override;
@@ -73,7 +76,9 @@ class PictureBox final : public QWidget {
 
  private:
   void raise(Event e, EventArgs &a) {
-    if (handler_) handler_(e, a);
+    if (!handler_) return;
+    const Handler running = handler_;  // the handler may replace handler_ meanwhile
+    running(e, a);
   }
   EventArgs mouseArgs(const QMouseEvent *e, Qt::MouseButtons buttons) const;
   // Sizes the retained image to the drawing area.
@@ -86,6 +91,7 @@ class PictureBox final : public QWidget {
   rt::OleColour foreColour_{0};
   bool showsImage_ = false;
   bool pressed_ = false, afterDoubleClick_ = false;
+  int eventDepth_ = 0;
   Handler handler_;
 };
 

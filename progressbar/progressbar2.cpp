@@ -34,7 +34,16 @@ ProgressBar2::ProgressBar2(rt::Module &module) : module_(module) {
 }
 
 ProgressBar2::~ProgressBar2() {
-  delete userControl_.data();
+  if (picture1_ && picture1_->inEvent()) {
+    // Released by a handler of one of Picture1's events: Qt still delivers
+    // that event to it (and its parents) after the handler, so the widget
+    // goes out of sight now and is deleted from the event loop.
+    picture1_->setEventHandler({});
+    userControl_->hide();
+    userControl_->deleteLater();
+  } else {
+    delete userControl_.data();
+  }
   module_.unlock();
 }
 
@@ -104,6 +113,7 @@ rt::Status ProgressBar2::invoke(rt::MemberId id, rt::InvokeKind kind, std::span<
 }
 
 rt::Status ProgressBar2::getEnabled(bool *value) {
+  if (!value) return rt::E_POINTER;
   if (!userControl_) return rt::E_UNEXPECTED;
   *value = !userControl_->testAttribute(Qt::WA_ForceDisabled);  // its own state, not its parent's
   return rt::S_OK;
@@ -111,6 +121,7 @@ rt::Status ProgressBar2::getEnabled(bool *value) {
 
 rt::Status ProgressBar2::putEnabled(bool value) {
   if (!userControl_) return rt::E_UNEXPECTED;
+  const KeepAlive alive(this);
   userControl_->setEnabled(value);  // a disabled widget and its children get no input
   propertyChanged("Enabled");
   return rt::S_OK;
@@ -123,11 +134,13 @@ rt::Status ProgressBar2::refresh() {
 }
 
 rt::Status ProgressBar2::getPercent(std::int16_t *value) {
+  if (!value) return rt::E_POINTER;
   *value = currentPercent_;
   return rt::S_OK;
 }
 
 rt::Status ProgressBar2::putPercent(std::int16_t value) {
+  const KeepAlive alive(this);
   if (value < 0 || value > 100) {
     const QString prompt = QStringLiteral("Please specify a value between 0 and 100 for the Percent Property.");
     const QString title = QStringLiteral("Invalid Information");
@@ -141,11 +154,13 @@ rt::Status ProgressBar2::putPercent(std::int16_t value) {
 }
 
 rt::Status ProgressBar2::getBarColour(rt::OleColour *value) {
+  if (!value) return rt::E_POINTER;
   *value = currentBarColour_;
   return rt::S_OK;
 }
 
 rt::Status ProgressBar2::putBarColour(rt::OleColour value) {
+  const KeepAlive alive(this);
   currentBarColour_ = value;
   propertyChanged("BarColour");
   return redrawBar();
@@ -172,6 +187,7 @@ rt::Status ProgressBar2::onInitNew() {
 // leaving the keys before it restored.
 rt::Status ProgressBar2::onLoadProperties(rt::PropertyBag &bag) {
   if (!userControl_) return rt::E_UNEXPECTED;
+  const KeepAlive alive(this);
   rt::Variant v;
   rt::Status s;
   bool enabled = true;
@@ -189,6 +205,7 @@ rt::Status ProgressBar2::onLoadProperties(rt::PropertyBag &bag) {
 }
 
 rt::Status ProgressBar2::onSaveProperties(rt::PropertyBag &bag) {
+  const KeepAlive alive(this);
   bool enabled = true;
   if (rt::Status s = getEnabled(&enabled); rt::failed(s)) return s;
   rt::Status s;
@@ -245,6 +262,7 @@ void ProgressBar2::propertyChanged(const char *name) {
 // each argument by reference to Picture1's own.
 void ProgressBar2::forwardChildEvent(PictureBox::Event e, PictureBox::EventArgs &a) {
   if (!site_) return;
+  const KeepAlive alive(this);
   using E = PictureBox::Event;
   using rt::Variant;
   Variant key[] = {Variant::byRef(a.keyCode), Variant::byRef(a.shift)};

@@ -51,6 +51,20 @@ class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
   explicit ProgressBar2(rt::Module &module);
   ~ProgressBar2();
 
+  // Holds the control across a call that runs host code (a handler, a
+  // notification, a message box, a property bag): the host may release it
+  // in there, and it goes only once that call has returned.
+  class KeepAlive {
+   public:
+    explicit KeepAlive(ProgressBar2 *control) : control_(control) { control_->addRef(); }
+    KeepAlive(const KeepAlive &) = delete;
+    KeepAlive &operator=(const KeepAlive &) = delete;
+    ~KeepAlive() { control_->release(); }
+
+   private:
+    ProgressBar2 *control_;
+  };
+
   rt::Status redrawBar();
   void forwardChildEvent(PictureBox::Event e, PictureBox::EventArgs &a);
   void propertyChanged(const char *name);

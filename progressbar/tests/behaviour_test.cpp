@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "harness.h"
@@ -129,12 +130,17 @@ TEST_F(ControlTest, SameValueAgainLooksTheSame) {
 
 TEST_F(ControlTest, EnabledReadsBackAndKeepsTheLook) {
   Hosted h;
-  const QImage before = h.image();
+  const QImage before = h.whole(), beforeOnScreen = h.onScreen();
+  ASSERT_EQ(before.size(), QSize(451, 26));
+  ASSERT_EQ(beforeOnScreen, before);
   ASSERT_EQ(h.bar.put(member::Enabled, false), rt::S_OK);
   bool enabled = true;
   ASSERT_EQ(h.get(member::Enabled).toBool(enabled), rt::S_OK);
   EXPECT_FALSE(enabled);
-  EXPECT_EQ(h.image(), before);
+  // Frame included, both as the control paints itself and on screen after
+  // the repaint that disabling asks for.
+  EXPECT_EQ(h.whole(), before);
+  EXPECT_EQ(h.onScreen(), before);
 }
 
 // --- Events ------------------------------------------------------------------
@@ -286,6 +292,76 @@ TEST_F(ControlTest, KeyAsciiSetToZeroCancelsTheKey) {
   }
 }
 
+// --- Release by the host ------------------------------------------------------
+
+// A host may release the control from inside any of its handlers: the
+// control finishes the call it is in, and goes once that call has returned
+// (run under the sanitizers, a use after free fails the run).
+TEST_F(ControlTest, HostReleasesTheControlInsideItsHandler) {
+  const struct {
+    const char *name;
+    std::function<void(RecordingSite &, std::function<void()>)> releaseIn;
+    std::function<rt::Status(rt::ControlInstance &, QWidget *picture)> act;
+    std::vector<rt::MemberId> events;  // what the host saw
+  } cases[] = {
+      {"MouseUp",
+       [](RecordingSite &s, auto release) {
+         s.onEvent = [=](rt::MemberId id, auto) { if (id == event::MouseUp) release(); };
+       },
+       [](rt::ControlInstance &, QWidget *p) {
+         QTest::mouseClick(p, Qt::LeftButton, {}, {5, 5});
+         return rt::S_OK;
+       },
+       {event::MouseDown, event::MouseUp}},
+      {"KeyDown",
+       [](RecordingSite &s, auto release) {
+         s.onEvent = [=](rt::MemberId id, auto) { if (id == event::KeyDown) release(); };
+       },
+       [](rt::ControlInstance &, QWidget *p) {
+         QTest::keyClick(p, Qt::Key_A);
+         return rt::S_OK;
+       },
+       {event::KeyDown}},
+      {"Percent notification", [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
+       [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::Percent, std::int16_t(30)); },
+       {}},
+      {"BarColour notification", [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
+       [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::BarColour, rt::OleColour{0xFF}); },
+       {}},
+      {"Enabled notification", [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
+       [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::Enabled, false); },
+       {}},
+      {"message box", [](RecordingSite &s, auto release) { s.onMessage = release; },
+       [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::Percent, std::int16_t(101)); },
+       {}},
+  };
+  const Library lib;
+  for (const auto &c : cases) {
+    Hosted h;
+    const QPointer<QWidget> widget = h.bar.widget(), picture = h.picture();
+    picture->setFocus();
+    c.releaseIn(h.site, [&h] { h.bar.reset(); });
+    EXPECT_EQ(c.act(h.bar, picture), rt::S_OK) << c.name;
+    EXPECT_FALSE(h.bar.control()) << c.name;
+    std::vector<rt::MemberId> events;
+    for (const auto &e : h.site.events) events.push_back(e.id);
+    EXPECT_EQ(events, c.events) << c.name;
+    // Gone once the host is back in its event loop, the widget included.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(widget) << c.name;
+    EXPECT_EQ(lib.canUnloadNow(), rt::S_OK) << c.name;
+  }
+}
+
+TEST_F(ControlTest, GettersRefuseANullOutPointer) {
+  Hosted h;
+  rt::Ref<ProgressBar2Interface> bar;
+  ASSERT_EQ(h.bar.dispatch()->queryInterface(IID_ProgressBar2, bar.put()), rt::S_OK);
+  EXPECT_EQ(bar->getEnabled(nullptr), rt::E_POINTER);
+  EXPECT_EQ(bar->getPercent(nullptr), rt::E_POINTER);
+  EXPECT_EQ(bar->getBarColour(nullptr), rt::E_POINTER);
+}
+
 // --- Saving and restoring ----------------------------------------------------
 
 struct SaveCase {
@@ -354,7 +430,10 @@ TEST_F(ControlTest, UnconvertibleValueEndsTheRestoreAtItsKey) {
     rt::Variant percent;
     rt::Status status;
   } cases[] = {{"text", "abc", rt::DISP_E_TYPEMISMATCH},
-               {"past_16_bits", std::int32_t(40000), rt::DISP_E_OVERFLOW}};
+               {"not_a_number", "nan", rt::DISP_E_TYPEMISMATCH},
+               {"two_signs", "+-5", rt::DISP_E_TYPEMISMATCH},
+               {"past_16_bits", std::int32_t(40000), rt::DISP_E_OVERFLOW},
+               {"past_a_double", "1e400", rt::DISP_E_OVERFLOW}};
   for (const auto &c : cases) {
     rt::MemoryPropertyBag saved;
     saved.set("Enabled", std::int16_t(0));

@@ -2,9 +2,11 @@
 // the way the explorer does, and a site that records what the control says.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -24,6 +26,20 @@ inline std::string libraryPath() { return korvane::test::binDir() + "/libTondra.
 // Registers the built libTondra.so in the test's own registry.
 inline void registerTondra() { ASSERT_EQ(rt::registerLibrary(libraryPath()), rt::S_OK); }
 
+// The library's own entry points and project record. Left loaded, as the
+// runtime leaves it.
+struct Library {
+  Library() : handle(dlopen(libraryPath().c_str(), RTLD_NOW)) {}
+  template <class Fn>
+  Fn entry(const char *name) const {
+    return reinterpret_cast<Fn>(dlsym(handle, name));
+  }
+  // S_OK once no instance, class factory or lock is left.
+  rt::Status canUnloadNow() const { return entry<rt::Status (*)()>("DllCanUnloadNow")(); }
+  const rt::Project &project() const { return *entry<rt::GetProjectFn>("KorvaneGetProject")(); }
+  void *handle;
+};
+
 class RecordingSite : public rt::Site {
  public:
   struct Event {
@@ -36,7 +52,10 @@ class RecordingSite : public rt::Site {
   };
 
   using rt::Site::Site;
-  void propertyChanged(std::string_view name) override { changes.emplace_back(name); }
+  void propertyChanged(std::string_view name) override {
+    changes.emplace_back(name);
+    if (onChange) onChange(name);
+  }
   void raiseEvent(rt::MemberId id, std::span<rt::Variant> args) override {
     Event e{id, {}};
     for (const rt::Variant &a : args) e.args.push_back(a.value());
@@ -46,12 +65,16 @@ class RecordingSite : public rt::Site {
   // Answers the box with its one button.
   void showMessage(const QString &prompt, const QString &title, rt::MessageIcon icon) override {
     messages.push_back({prompt, title, icon});
+    if (onMessage) onMessage();
   }
 
   std::vector<std::string> changes;
   std::vector<Event> events;
   std::vector<Message> messages;
+  // The host's handlers: run inside the control's call, like a host's code.
   std::function<void(rt::MemberId, std::span<rt::Variant>)> onEvent;
+  std::function<void(std::string_view)> onChange;
+  std::function<void()> onMessage;
 };
 
 // Created, restored from `saved` and placed at (0, 0) with the given pixel
@@ -74,6 +97,19 @@ class Hosted {
   QImage image() const {
     QWidget *p = picture();
     return p->grab(p->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // The whole control as it paints itself, Picture1's frame included.
+  QImage whole() const { return bar.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // What the window system holds of the control once pending paints are
+  // done: the window's backing store, not a fresh paint of the widget.
+  QImage onScreen() const {
+    QCoreApplication::sendPostedEvents();
+    QWidget *w = bar.widget();
+    const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+    return window.screen()
+        ->grabWindow(window.winId(), r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
   }
   rt::Variant get(rt::MemberId id) {
     rt::Variant v;

@@ -1,7 +1,5 @@
 // Registration through korvane-regsvr, creation by class id and by
 // programmatic id, unloading, and what the library publishes.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,59 +8,58 @@
 namespace tondra::test {
 namespace {
 
+// The published identities, written out here rather than taken from
+// tondra.h, which the library itself is built from: a wrong id there
+// fails these tests.
+constexpr rt::Guid kLibId = rt::guid("{B738920B-3B91-11D2-A76D-D06B47C10101}");
+constexpr rt::Guid kClassId = rt::guid("{B7389307-3B91-11D2-A76D-D06B47C10101}");
+constexpr rt::Guid kInterfaceId = rt::guid("{1A4FFBF5-49D8-11D4-8EB8-881CD60D4D23}");
+constexpr rt::Guid kEventsId = rt::guid("{1A4FFBF6-49D8-11D4-8EB8-881CD60D4D23}");
+constexpr rt::Guid kStdOleId = rt::guid("{00020430-0000-0000-C000-000000000046}");
+constexpr const char *kProgIdText = "Tondra.ProgressBar2";
+
 int regsvr(const std::string &options) {
   const std::string cmd = "'" + korvane::test::binDir() + "/korvane-regsvr' " + options + " '" + libraryPath() + "'";
   return std::system(cmd.c_str());
 }
 
-// The library's own entry points and project record. Left loaded, as the
-// runtime leaves it.
-struct Library {
-  Library() : handle(dlopen(libraryPath().c_str(), RTLD_NOW)) {}
-  template <class Fn>
-  Fn entry(const char *name) const {
-    return reinterpret_cast<Fn>(dlsym(handle, name));
-  }
-  rt::Status canUnloadNow() const { return entry<rt::Status (*)()>("DllCanUnloadNow")(); }
-  const rt::Project &project() const { return *entry<rt::GetProjectFn>("KorvaneGetProject")(); }
-  void *handle;
-};
-
 TEST(Registration, ToolRegistersCreatesAndUnregisters) {
   ASSERT_EQ(regsvr("/u"), 0);
   rt::Guid clsid;
-  EXPECT_EQ(rt::clsidFromProgId(kProgId, clsid), rt::REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(rt::clsidFromProgId(kProgIdText, clsid), rt::REGDB_E_CLASSNOTREG);
 
   ASSERT_EQ(regsvr(""), 0);
-  const auto record = rt::findClass(CLSID_ProgressBar2);
+  const auto record = rt::findClass(kClassId);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->progId, "Tondra.ProgressBar2");
-  EXPECT_EQ(record->typeLib, LIBID_Tondra);
+  EXPECT_EQ(record->typeLib, kLibId);
   EXPECT_EQ(record->threading, rt::ThreadingModel::Apartment);
   EXPECT_EQ(record->miscStatus, 0x20191u);
   EXPECT_EQ(std::filesystem::path(record->library), std::filesystem::canonical(libraryPath()));
-  const auto lib = rt::findTypeLib(LIBID_Tondra);
+  const auto lib = rt::findTypeLib(kLibId);
   ASSERT_TRUE(lib);
   EXPECT_EQ(lib->name, "Tondra");
   EXPECT_EQ(lib->major * 10 + lib->minor, 50);
-  ASSERT_EQ(rt::clsidFromProgId(kProgId, clsid), rt::S_OK);
-  EXPECT_EQ(clsid, CLSID_ProgressBar2);
+  ASSERT_EQ(rt::clsidFromProgId(kProgIdText, clsid), rt::S_OK);
+  EXPECT_EQ(clsid, kClassId);
   // The registry lives in the folder the test run chose.
   EXPECT_EQ(rt::registryFile().parent_path(), std::filesystem::path(std::getenv("KORVANE_REGISTRY_DIR")));
 
   QWidget window;
   rt::Site site(&window);
   rt::ControlInstance byClassId, byProgId;
-  EXPECT_EQ(byClassId.create(CLSID_ProgressBar2, site), rt::S_OK);
-  EXPECT_EQ(byProgId.create(kProgId, site), rt::S_OK);
+  EXPECT_EQ(byClassId.create(kClassId, site), rt::S_OK);
+  EXPECT_EQ(byProgId.create(kProgIdText, site), rt::S_OK);
   EXPECT_EQ(byProgId.widget()->parentWidget(), &window);
+  rt::Ref<rt::Unknown> asInterface;
+  EXPECT_EQ(byClassId.control()->queryInterface(kInterfaceId, asInterface.put()), rt::S_OK);
   byClassId.reset();
   byProgId.reset();
 
   ASSERT_EQ(regsvr("/u"), 0);
-  EXPECT_EQ(byClassId.create(CLSID_ProgressBar2, site), rt::REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(byProgId.create(kProgId, site), rt::REGDB_E_CLASSNOTREG);
-  EXPECT_FALSE(rt::findTypeLib(LIBID_Tondra));
+  EXPECT_EQ(byClassId.create(kClassId, site), rt::REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(byProgId.create(kProgIdText, site), rt::REGDB_E_CLASSNOTREG);
+  EXPECT_FALSE(rt::findTypeLib(kLibId));
 }
 
 TEST(Registration, ToolReportsFailure) {
@@ -79,14 +76,14 @@ TEST(Registration, CanUnloadOnlyWhileNothingLives) {
     QWidget window;
     rt::Site site(&window);
     rt::ControlInstance bar;
-    ASSERT_EQ(bar.create(CLSID_ProgressBar2, site), rt::S_OK);
+    ASSERT_EQ(bar.create(kClassId, site), rt::S_OK);
     EXPECT_EQ(lib.canUnloadNow(), rt::S_FALSE);
   }
   EXPECT_EQ(lib.canUnloadNow(), rt::S_OK);
 
   // A class factory, and a lock taken through it, keep the library in use too.
   rt::Ref<rt::ClassFactory> factory;
-  ASSERT_EQ(rt::loadClassObject(CLSID_ProgressBar2, rt::IID_ClassFactory, factory.put()), rt::S_OK);
+  ASSERT_EQ(rt::loadClassObject(kClassId, rt::IID_ClassFactory, factory.put()), rt::S_OK);
   ASSERT_EQ(factory->lockServer(true), rt::S_OK);
   EXPECT_EQ(lib.canUnloadNow(), rt::S_FALSE);
   ASSERT_EQ(factory->lockServer(false), rt::S_OK);
@@ -100,9 +97,9 @@ TEST(Registration, ClassObjectOnlyForItsClass) {
   using GetClassObject = rt::Status (*)(const rt::Guid &, const rt::Guid &, void **);
   auto get = lib.entry<GetClassObject>("DllGetClassObject");
   void *out = reinterpret_cast<void *>(1);
-  EXPECT_EQ(get(LIBID_Tondra, rt::IID_ClassFactory, &out), rt::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get(kLibId, rt::IID_ClassFactory, &out), rt::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(get(CLSID_ProgressBar2, IID_ProgressBar2, &out), rt::E_NOINTERFACE);
+  EXPECT_EQ(get(kClassId, kInterfaceId, &out), rt::E_NOINTERFACE);
   EXPECT_EQ(lib.canUnloadNow(), rt::S_OK);
 }
 
@@ -110,16 +107,32 @@ TEST(Registration, PublishedDescription) {
   Library lib;
   const rt::Project &p = lib.project();
   const rt::TypeLibDesc &tl = *p.typeLib;
+  EXPECT_STREQ(p.name, "Tondra");
+  EXPECT_STREQ(p.description, "Tondra");
+  EXPECT_EQ(p.registrationLcid, 0u);
   EXPECT_STREQ(tl.name, "Tondra");
-  EXPECT_EQ(tl.id, LIBID_Tondra);
+  EXPECT_STREQ(tl.help, "Tondra");
+  EXPECT_EQ(tl.id, kLibId);
+  EXPECT_EQ(tl.major * 10 + tl.minor, 50);
   EXPECT_EQ(tl.lcid, 0x0409u);
+  EXPECT_EQ(tl.flags, rt::libflags::Control);
+  EXPECT_EQ(tl.sysKind, rt::SysKind::Win32);
+  ASSERT_EQ(tl.imports.size(), 1u);
+  EXPECT_EQ(tl.imports[0].id, kStdOleId);
+  EXPECT_EQ(tl.imports[0].major * 10 + tl.imports[0].minor, 20);
+  ASSERT_EQ(p.classes.size(), 1u);
+  EXPECT_STREQ(p.classes[0].progId, kProgIdText);
   ASSERT_EQ(tl.classes.size(), 1u);
   const rt::ClassDesc &cls = tl.classes[0];
-  EXPECT_EQ(cls.clsid, CLSID_ProgressBar2);
+  EXPECT_EQ(cls.clsid, kClassId);
   EXPECT_TRUE(cls.flags & rt::typeflags::Control);
-  EXPECT_EQ(cls.defaultInterface->iid, IID_ProgressBar2);
+  EXPECT_EQ(cls.defaultInterface->iid, kInterfaceId);
   EXPECT_TRUE(cls.defaultInterface->flags & rt::typeflags::Dual);
-  EXPECT_EQ(cls.defaultSource->iid, DIID_ProgressBar2Events);
+  EXPECT_EQ(cls.defaultSource->iid, kEventsId);
+  EXPECT_FALSE(cls.defaultSource->flags & rt::typeflags::Dual);  // dispatch only
+  ASSERT_EQ(tl.interfaces.size(), 2u);
+  EXPECT_EQ(tl.interfaces[0]->iid, kInterfaceId);
+  EXPECT_EQ(tl.interfaces[1]->iid, kEventsId);
 
   // Member ids as slots: Enabled get/set, Refresh, Percent get/set, BarColour get/set.
   std::vector<rt::MemberId> ids;
@@ -140,9 +153,10 @@ TEST(Registration, PublishedDescription) {
   ASSERT_TRUE(iid && srcIid);
   const std::vector<std::uint8_t> expectIid = {16,   0,    0,    0,    0xF5, 0xFB, 0x4F, 0x1A, 0xD8, 0x49,
                                                0xD4, 0x11, 0x8E, 0xB8, 0x88, 0x1C, 0xD6, 0x0D, 0x4D, 0x23};
+  const std::vector<std::uint8_t> expectSrcIid = {16,   0,    0,    0,    0xF6, 0xFB, 0x4F, 0x1A, 0xD8, 0x49,
+                                                  0xD4, 0x11, 0x8E, 0xB8, 0x88, 0x1C, 0xD6, 0x0D, 0x4D, 0x23};
   EXPECT_EQ(std::vector<std::uint8_t>(iid->data.begin(), iid->data.end()), expectIid);
-  EXPECT_EQ(srcIid->data.size(), 20u);
-  EXPECT_EQ(srcIid->data[4], 0xF6);
+  EXPECT_EQ(std::vector<std::uint8_t>(srcIid->data.begin(), srcIid->data.end()), expectSrcIid);
 
   const QImage toolbox = rt::toolboxImage(*p.toolbox);
   EXPECT_EQ(p.toolbox->id, 30000);

@@ -1,6 +1,11 @@
 // What the bar looks like: the retained image after each redraw.
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "harness.h"
 
@@ -124,6 +129,65 @@ TEST_F(RenderTest, TextIsCentredOnTheSurface) {
   }
 }
 
+// Which pixels of an image are text: for the control's image, text on the
+// bar is white and text beyond it has the pen colour; for a reference
+// drawn in black on white, the black ones.
+QImage textMask(const QImage &img, std::initializer_list<QRgb> textColours) {
+  QImage mask(img.size(), QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      mask.setPixel(x, y, std::count(textColours.begin(), textColours.end(), img.pixel(x, y)) ? 0xFF000000 : kWhite);
+  return mask;
+}
+
+// `text` drawn on its own, as the control is to draw it: in the application's
+// font without antialiasing, its top-left at ((W - width) / 2, (H - height) / 2)
+// twips from the drawing area's origin, W and H the surface's outer size,
+// width and height the text's measures; 15 twips to a pixel, nearest pixel.
+QImage referenceText(const QString &text, QSize outer, QSize drawingArea) {
+  QFont font = QApplication::font();
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(font);
+  const double x = (outer.width() * 15.0 - metrics.horizontalAdvance(text) * 15.0) / 2;
+  const double y = (outer.height() * 15.0 - metrics.height() * 15.0) / 2;
+  QImage img(drawingArea, QImage::Format_RGB32);
+  img.fill(kWhite);
+  QPainter p(&img);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QPoint(int(std::floor(x / 15 + 0.5)), int(std::floor(y / 15 + 0.5)) + metrics.ascent()), text);
+  p.end();
+  return textMask(img, {0xFF000000});
+}
+
+TEST_F(RenderTest, TextSaysThePercentage) {
+  const struct {
+    std::int16_t percent;
+    bool restore;  // out of 0..100 only by restoring
+    const char *text;
+  } cases[] = {{0, false, "0 %"}, {5, false, "5 %"},       {50, false, "50 %"},
+               {100, false, "100 %"}, {-5, true, "-5 %"}, {150, true, "150 %"}};
+  for (const auto &c : cases) {
+    rt::MemoryPropertyBag saved;
+    if (c.restore) saved.set("Percent", c.percent);
+    Hosted h({451, 26}, saved);
+    if (!c.restore) {
+      ASSERT_EQ(h.bar.put(member::Percent, c.percent), rt::S_OK);
+    }
+    const QImage shown = textMask(h.image(), {kWhite, penOf(0x800000)});
+    const QImage expected = referenceText(QString::fromUtf8(c.text), h.picture()->size(), shown.size());
+    int differing = 0, textPixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        differing += shown.pixel(x, y) != expected.pixel(x, y);
+        textPixels += expected.pixel(x, y) != kWhite;
+      }
+    }
+    EXPECT_GT(textPixels, 20) << c.text;
+    EXPECT_EQ(differing, 0) << c.text;
+  }
+}
+
 TEST_F(RenderTest, TextWiderThanTheSurfaceIsClippedOnBothSides) {
   rt::MemoryPropertyBag saved;
   saved.set("Percent", 0);
@@ -172,6 +236,50 @@ TEST_F(RenderTest, RefreshShowsTheRetainedImageWithoutRedrawing) {
   EXPECT_GE(counter.paints, 1);
   EXPECT_EQ(h.image(), before);
   EXPECT_TRUE(h.site.changes.empty());
+}
+
+// A set of the values already shown draws nothing new; the window system
+// still gets the picture whenever it needs the pixels again, before or
+// after that set.
+TEST_F(RenderTest, ScreenGetsTheImageAgainAfterAnUnchangedSet) {
+  const struct {
+    const char *name;
+    std::function<void(QWidget &window)> ask;
+  } cases[] = {
+      {"hidden_and_shown",
+       [](QWidget &w) {
+         w.hide();
+         w.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+       }},
+      {"window_resized",
+       [](QWidget &w) {
+         w.resize(w.size() + QSize(40, 20));
+         QCoreApplication::processEvents();
+       }},
+      {"window_updated",
+       [](QWidget &w) {
+         w.update();
+         QCoreApplication::processEvents();
+       }},
+  };
+  for (const auto &c : cases) {
+    for (const bool setFirst : {true, false}) {
+      Hosted h;
+      ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+      const QImage drawn = h.onScreen();  // bar inside the 2-pixel frame, grey beyond
+      ASSERT_EQ(drawn.pixel(3, 13), qRgb(63, 63, 191));
+      ASSERT_EQ(drawn.pixel(440, 13), kGrey);
+      if (setFirst) {
+        ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+      }
+      c.ask(h.window);
+      if (!setFirst) {
+        ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+      }
+      EXPECT_EQ(h.onScreen(), drawn) << c.name << (setFirst ? ", set first" : ", set after");
+    }
+  }
 }
 
 TEST_F(RenderTest, PlacedBeforeItsWindowIsShown) {

@@ -1,23 +1,50 @@
 #include "korvane/runtime/variant.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace korvane::rt {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A text's number, if it is one (surrounding blanks allowed).
-bool parseNumber(std::string_view s, double &out) {
+// A number past a double's range, in the C locale's reading: infinite
+// when it is too big, 0 or next to it when it is too small.
+double outOfRange(std::string_view s) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return strtod_l(std::string(s).c_str(), nullptr, cLocale);
+}
+
+// A text's number: blanks around it, one optional sign, then decimal digits
+// with an optional point and exponent. Not "nan", "inf" or a second sign,
+// which the library parsers take. DISP_E_TYPEMISMATCH for any other text,
+// DISP_E_OVERFLOW for a number too big for a double.
+Status parseNumber(std::string_view s, double &out) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.'))
+    return DISP_E_TYPEMISMATCH;
+  double d = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (end != s.data() + s.size()) return DISP_E_TYPEMISMATCH;
+  if (ec == std::errc::result_out_of_range) {
+    d = outOfRange(s);
+    if (std::isinf(d)) return DISP_E_OVERFLOW;
+  } else if (ec != std::errc()) {
+    return DISP_E_TYPEMISMATCH;
+  }
+  out = negative ? -d : d;
+  return S_OK;
 }
 
 template <class Int>
@@ -51,7 +78,7 @@ Variant Variant::value() const {
 
 Status Variant::number(double &out) const {
   const Variant val = value();
-  if (auto s = std::get_if<std::string>(&val.v_)) return parseNumber(*s, out) ? S_OK : DISP_E_TYPEMISMATCH;
+  if (auto s = std::get_if<std::string>(&val.v_)) return parseNumber(*s, out);
   out = 0;
   std::visit(
       [&](const auto &x) {

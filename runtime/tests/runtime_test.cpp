@@ -93,6 +93,53 @@ TEST(Variant, ToInt16) {
   }
 }
 
+// Texts as numbers: blanks around, one sign, decimal digits with a point
+// and an exponent. Texts that C's number parsers also take ("nan", "inf",
+// a second sign) are no numbers here; a number past a double's range is an
+// overflow, whatever it is converted to.
+TEST(Variant, NumbersFromText) {
+  const struct {
+    const char *text;
+    rt::Status status;
+    double value;
+  } cases[] = {
+      {"nan", rt::DISP_E_TYPEMISMATCH, 0},      {"NaN", rt::DISP_E_TYPEMISMATCH, 0},
+      {"-nan", rt::DISP_E_TYPEMISMATCH, 0},     {"nan(1)", rt::DISP_E_TYPEMISMATCH, 0},
+      {"inf", rt::DISP_E_TYPEMISMATCH, 0},      {"-inf", rt::DISP_E_TYPEMISMATCH, 0},
+      {"+INF", rt::DISP_E_TYPEMISMATCH, 0},     {"infinity", rt::DISP_E_TYPEMISMATCH, 0},
+      {"Infinity", rt::DISP_E_TYPEMISMATCH, 0}, {"+-5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"-+5", rt::DISP_E_TYPEMISMATCH, 0},      {"++5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"--5", rt::DISP_E_TYPEMISMATCH, 0},      {"+", rt::DISP_E_TYPEMISMATCH, 0},
+      {".", rt::DISP_E_TYPEMISMATCH, 0},        {"1e", rt::DISP_E_TYPEMISMATCH, 0},
+      {"0x10", rt::DISP_E_TYPEMISMATCH, 0},     {"5 5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"1e400", rt::DISP_E_OVERFLOW, 0},        {"-1e400", rt::DISP_E_OVERFLOW, 0},
+      {" +2e308 ", rt::DISP_E_OVERFLOW, 0},     {"1e-400", rt::S_OK, 0},
+      {"-5", rt::S_OK, -5},                     {" +5 ", rt::S_OK, 5},
+      {".5", rt::S_OK, 0.5},                    {"5.", rt::S_OK, 5},
+      {"-1.5e3", rt::S_OK, -1500},              {"1e308", rt::S_OK, 1e308},
+  };
+  for (const auto &c : cases) {
+    const rt::Variant v(c.text);
+    double d = -1;
+    EXPECT_EQ(v.toDouble(d), c.status) << c.text;
+    if (c.status == rt::S_OK) {
+      EXPECT_EQ(d, c.value) << c.text;
+      continue;
+    }
+    // The same refusal from every conversion to a number.
+    std::int16_t i16;
+    std::int32_t i32;
+    float f;
+    bool b;
+    rt::OleColour colour;
+    EXPECT_EQ(v.toInt16(i16), c.status) << c.text;
+    EXPECT_EQ(v.toInt32(i32), c.status) << c.text;
+    EXPECT_EQ(v.toFloat(f), c.status) << c.text;
+    EXPECT_EQ(v.toBool(b), c.status) << c.text;
+    EXPECT_EQ(v.toColour(colour), c.status) << c.text;
+  }
+}
+
 TEST(Variant, ToBool) {
   const struct {
     rt::Variant in;
