@@ -23,6 +23,29 @@ bool dropFurtherResults(MYSQL *link) {
   return true;
 }
 
+// A host that takes the connection but never speaks gives up after this
+// long, unless the option files say otherwise.
+constexpr unsigned int kConnectTimeoutSeconds = 10;
+
+// What the standard clients do too: read the option files (the client
+// groups and Korvane's own group), ask for TLS without enforcing it, so
+// that the link is encrypted whenever the server offers TLS and plain
+// otherwise, and give up on a host that never answers. The files are read
+// when the connect starts, so their settings win over these; the host,
+// user, password and a non-zero port given to the connect win over theirs.
+void prepare(MYSQL *link) {
+  mysql_optionsv(link, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  mysql_optionsv(link, MYSQL_READ_DEFAULT_GROUP, "korvane");
+  mysql_ssl_set(link, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Keeps the message of a refusal for Q_fnLastError; "" forgets it.
+void keepError(const char *message) {
+  const size_t n = strnlen(message, sizeof state.lastError - 1);
+  std::memcpy(state.lastError, message, n);
+  state.lastError[n] = '\0';
+}
+
 }  // namespace
 
 extern "C" {
@@ -31,29 +54,44 @@ int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, i
   // An object left from an earlier attempt is closed, not leaked.
   if (state.connection) mysql_close(state.connection);
   state.connection = mysql_init(nullptr);
-  if (!state.connection) return 0;
+  if (!state.connection) {
+    keepError("Out of memory: no connection object");
+    return 0;
+  }
+  prepare(state.connection);
   // The object stays held after a failed connect: statements then give -1.
-  return mysql_real_connect(state.connection, Host, User, Passwd, nullptr,
-                            static_cast<unsigned int>(port), nullptr, 0)
-             ? 1
-             : 0;
+  if (!mysql_real_connect(state.connection, Host, User, Passwd, nullptr, static_cast<unsigned int>(port),
+                          nullptr, 0)) {
+    keepError(mysql_error(state.connection));
+    return 0;
+  }
+  keepError("");
+  return 1;
 }
 
 int32_t Q_TrimitQuery(const char *MyQuery) {
   quarvo::releaseResult();
   MYSQL *link = state.connection;
-  if (!link) return QUARVO_NO_LINK;
+  if (!link) {
+    keepError("");  // no link, so no message; an older one would mislead
+    return QUARVO_NO_LINK;
+  }
   if (!MyQuery) MyQuery = "";
-  if (mysql_real_query(link, MyQuery, std::strlen(MyQuery)) != 0) return QUARVO_REFUSED;
+  if (mysql_real_query(link, MyQuery, std::strlen(MyQuery)) != 0) {
+    keepError(mysql_error(link));
+    return QUARVO_REFUSED;
+  }
   MYSQL_RES *result = mysql_store_result(link);
   // No result although the statement has columns: the rows were lost on
   // the way (an error after the first rows, out of memory, link dropped).
   // A dropped link also clears the field count, hence the error number.
   const bool lost = !result && (mysql_field_count(link) != 0 || mysql_errno(link) != 0);
   if (lost || !dropFurtherResults(link)) {
+    keepError(mysql_error(link));
     if (result) mysql_free_result(result);
     return QUARVO_REFUSED;
   }
+  keepError("");
   quarvo::storeResult(result);
   return QUARVO_SENT;
 }
@@ -87,6 +125,12 @@ int32_t Q_AffectedRows(void) {
     affected = static_cast<int32_t>(mysql_affected_rows(state.connection));
   mysql_free_result(pending);  // reads and drops the rest of its rows
   return affected;
+}
+
+int32_t Q_fnLastError(char *out, int32_t size) {
+  const quarvo::Text message{state.lastError, std::strlen(state.lastError)};
+  quarvo::putSized(message, out, size);
+  return quarvo::lengthOf(message);
 }
 
 }  // extern "C"

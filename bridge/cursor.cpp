@@ -1,7 +1,6 @@
 // Result cursor exports: the counts, the counters and the four fetches.
 // Each fetch first chooses its text (moving the cursors as it goes), then
 // copies it out; nothing here allocates.
-#include <climits>
 #include <cstring>
 
 #include "quarvo.h"
@@ -9,6 +8,8 @@
 
 using quarvo::state;
 using quarvo::Text;
+using quarvo::lengthOf;
+using quarvo::putSized;
 
 namespace {
 
@@ -85,17 +86,6 @@ Text chooseField() {
   if (state.columnCounter != 0) return fixed(QUARVO_TEXT_COLUMN_COUNTER_ERROR);
   state.currentField = mysql_fetch_field(state.storedResult);
   return state.currentField ? fieldName(state.currentField) : fixed(QUARVO_TEXT_COLUMN_COUNTER_ERROR);
-}
-
-// The full length as the sized reads return it.
-int32_t lengthOf(Text text) { return text.size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(text.size); }
-
-// Writes at most size bytes: the text's start and a NUL.
-void putSized(Text text, char *out, int32_t size) {
-  if (!out || size <= 0) return;
-  size_t n = text.size < static_cast<size_t>(size) ? text.size : static_cast<size_t>(size) - 1;
-  if (n) std::memcpy(out, text.data, n);
-  out[n] = '\0';
 }
 
 // The unsized form: the caller vouches that the whole text fits.

@@ -19,9 +19,10 @@
  * CurrentRow and CurrentField are forgotten with StoredResult. The stored
  * counts survive new statements, Q_FreeMe and Q_fnClose.
  *
- * Failures are reported only through results and through the in-band texts
- * below, written into the caller's buffer in place of a value; no server
- * error text is ever passed on and nothing is logged.
+ * Failures are reported through results and through the in-band texts
+ * below, written into the caller's buffer in place of a value. The client
+ * library's message for a refused logon or statement is kept for
+ * Q_fnLastError; nothing is logged.
  *
  * Threads: the state is process-wide and unguarded; call from one thread at
  * a time.
@@ -60,10 +61,24 @@ extern "C" {
 
 /* Connects. Releases any connection object still held, creates a new one
  * (mysql_init) and connects it with no default database, no socket name
- * and client flags 0; port 0 takes the client library's default (which
- * honours MYSQL_TCP_PORT). Returns 1 when connected, 0 when not. After a
+ * and client flags 0. Returns 1 when connected, 0 when not. After a
  * refused or unreachable connect a connection object is still held, so a
- * statement then gives -1, not -2. */
+ * statement then gives -1, not -2.
+ *
+ * Settings come from the option files the client library reads
+ * (/etc/my.cnf, /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf or
+ * $MYSQL_HOME/my.cnf, ~/.my.cnf), groups [client], [client-server],
+ * [client-mariadb] and [korvane]. Host, User and Passwd win over the files
+ * (an empty host or user is taken from them; an empty password stays
+ * empty). Port 0 is the files' port, else MYSQL_TCP_PORT, else 3306; any
+ * other port wins over the files.
+ *
+ * TLS is asked for without being enforced: the link is encrypted whenever
+ * the server offers TLS, and plain with a server that offers none. With
+ * ssl-verify-server-cert=1 and ssl-ca in the files the server's
+ * certificate and name are verified, and a server without TLS is refused.
+ * A host that never answers is given up after connect-timeout from the
+ * files, else 10 seconds. */
 QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User,
                                   const char *Passwd, int32_t port);
 
@@ -152,6 +167,14 @@ QUARVO_API int32_t Q_fnFetchFieldN(char *out, int32_t size);
  * stays available until the next fetch or until the stored result is
  * released; before any fetch, or after the release, it is empty. */
 QUARVO_API int32_t Q_fnLastText(char *out, int32_t size);
+
+/* The client library's message for the last refused logon (Q_fnConecteaza
+ * gave 0) or refused statement (Q_TrimitQuery gave -1), under the same
+ * size rule; returns its full length. Empty before any logon, after an
+ * accepted logon or statement, and after a statement that found no
+ * connection object (-2). Q_fnClose, Q_FreeMe, Q_MyPing and the reads
+ * leave it as it is. Moves nothing and changes no state. */
+QUARVO_API int32_t Q_fnLastError(char *out, int32_t size);
 
 #ifdef __cplusplus
 }

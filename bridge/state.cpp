@@ -1,5 +1,8 @@
 #include "state.h"
 
+#include <climits>
+#include <cstring>
+
 namespace quarvo {
 
 State state;
@@ -20,5 +23,14 @@ void releaseResult() {
   state.resultFieldCount = 0;
   state.lastText = {"", 0};
 }
+
+void putSized(Text text, char *out, int32_t size) {
+  if (!out || size <= 0) return;
+  size_t n = text.size < static_cast<size_t>(size) ? text.size : static_cast<size_t>(size) - 1;
+  if (n) std::memcpy(out, text.data, n);
+  out[n] = '\0';
+}
+
+int32_t lengthOf(Text text) { return text.size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(text.size); }
 
 }  // namespace quarvo

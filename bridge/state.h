@@ -36,6 +36,10 @@ struct State {
   // The text last chosen by a fetch, for Q_fnLastText. Empty when the
   // stored result it may point into is released.
   Text lastText;
+  // The client library's message for the last refused logon or statement,
+  // for Q_fnLastError; empty after an accepted one. A copy: the connection
+  // object's own message changes with every call, and goes with the object.
+  char lastError[MYSQL_ERRMSG_SIZE];
 };
 
 // All zero at load; no constructor runs, nothing is done at unload.
@@ -47,5 +51,12 @@ void storeResult(MYSQL_RES *result);
 // Frees the stored result, if any, and forgets everything that points
 // into it: the current row and field and the last chosen text.
 void releaseResult();
+
+// The sized reads' rule: writes at most size bytes, the text's start and a
+// NUL; nothing when size <= 0 or out is null.
+void putSized(Text text, char *out, int32_t size);
+
+// The full length as the sized reads return it (INT32_MAX for a longer text).
+int32_t lengthOf(Text text);
 
 }  // namespace quarvo

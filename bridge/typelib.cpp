@@ -34,4 +34,7 @@ static const char typelib[] =
     "function" T "FreeMe" T "Q_FreeMe" T "void" T "static" T "stdcall" T "0" T "Free the memmory\n"
     "function" T "MyPing" T "Q_MyPing" T "int" T "static" T "stdcall" T "0" T "He's alive ....or not !\n"
     "function" T "AffectedRows" T "Q_AffectedRows" T "long" T "static" T "stdcall" T "0" T "Don't heart me!\n"
+    "function" T "fnLastError" T "Q_fnLastError" T "int" T "static" T "stdcall" T "0" T "Why the last logon or query was refused\n"
+    "param" T "sEOutString" T "LPSTR" T "in,out\n"
+    "param" T "size" T "int" T "in\n"
     "end\n";

@@ -19,9 +19,22 @@ set_tests_properties(testdb_setup PROPERTIES FIXTURES_SETUP testdb
   ENVIRONMENT "KORVANE_TEST_USER=${KORVANE_TEST_USER};KORVANE_TEST_PASSWORD=${KORVANE_TEST_PASSWORD}")
 set_tests_properties(testdb_cleanup PROPERTIES FIXTURES_CLEANUP testdb)
 
+# A second throwaway server that offers TLS, with certificates made at
+# setup (scripts/testdb.sh setup-tls). Tests that need it add the fixture
+# tlsdb to their FIXTURES_REQUIRED and find it through KORVANE_TLSDB_DIR.
+set(KORVANE_TLSDB_DIR ${CMAKE_BINARY_DIR}/tlsdb)
+add_test(NAME tlsdb_setup
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/testdb.sh setup-tls ${KORVANE_TLSDB_DIR})
+add_test(NAME tlsdb_cleanup
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/testdb.sh cleanup ${KORVANE_TLSDB_DIR})
+set_tests_properties(tlsdb_setup PROPERTIES FIXTURES_SETUP tlsdb
+  ENVIRONMENT "KORVANE_TEST_USER=${KORVANE_TEST_USER};KORVANE_TEST_PASSWORD=${KORVANE_TEST_PASSWORD}")
+set_tests_properties(tlsdb_cleanup PROPERTIES FIXTURES_CLEANUP tlsdb)
+
 set(KORVANE_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "KORVANE_TESTDB_DIR=${KORVANE_TESTDB_DIR}"
+  "KORVANE_TLSDB_DIR=${KORVANE_TLSDB_DIR}"
   "KORVANE_TEST_USER=${KORVANE_TEST_USER}"
   "KORVANE_TEST_PASSWORD=${KORVANE_TEST_PASSWORD}"
   "KORVANE_BIN_DIR=${KORVANE_BIN_DIR}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A private MariaDB server in a folder of its own, on 127.0.0.1 only.
 #
-#   dbserver.sh start DIR   start (creating the data folder on first use);
-#                           prints nothing, writes DIR/port
+#   dbserver.sh start DIR [OPTION...]
+#                           start (creating the data folder on first use);
+#                           prints nothing, writes DIR/port; OPTIONs go to
+#                           mariadbd as they are (TLS certificates, say)
 #   dbserver.sh stop DIR    stop it, if it runs
 #   dbserver.sh status DIR  exit 0 when it runs and answers
 #
@@ -12,6 +14,8 @@ set -euo pipefail
 
 cmd=${1:?usage: dbserver.sh start|stop|status DIR}
 dir=${2:?usage: dbserver.sh start|stop|status DIR}
+shift 2
+extra=("$@")
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 sock="$dir/mysqld.sock"
@@ -57,7 +61,7 @@ start() {
       --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
       --log-error="$dir/error.log" --skip-name-resolve --skip-log-bin \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=0 \
-      --max-allowed-packet=64M </dev/null >/dev/null 2>&1 &
+      --max-allowed-packet=64M "${extra[@]}" </dev/null >/dev/null 2>&1 &
     for _ in $(seq 1 150); do
       if running; then echo "$port" >"$dir/port"; return 0; fi
       kill -0 $! 2>/dev/null || break

@@ -1,5 +1,10 @@
 #include "bridge_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -53,6 +58,40 @@ std::string fetchField(Form form) {
 }
 
 void send(const std::string &sql) { ASSERT_EQ(Q_TrimitQuery(sql.c_str()), QUARVO_SENT) << sql; }
+
+std::string scalar(const std::string &sql) {
+  if (Q_TrimitQuery(sql.c_str()) != QUARVO_SENT) {
+    ADD_FAILURE() << "refused: " << sql << ": " << lastError();
+    return {};
+  }
+  Q_fnNrRows();
+  Q_fnNrFields();
+  Q_fnCounter(1, 1);
+  std::string value = fetchRow();
+  Q_FreeMe();
+  return value;
+}
+
+std::string lastError() {
+  const int32_t n = Q_fnLastError(nullptr, 0);
+  std::vector<char> buf(n + 1, kGuard);
+  EXPECT_EQ(Q_fnLastError(buf.data(), n + 1), n);
+  EXPECT_EQ(std::strlen(buf.data()), static_cast<size_t>(n));
+  return std::string(buf.data(), std::min<size_t>(n, std::strlen(buf.data())));
+}
+
+int32_t closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+  if (fd >= 0) close(fd);
+  EXPECT_TRUE(bound) << "no port to bind on 127.0.0.1";
+  return bound ? ntohs(addr.sin_port) : 0;
+}
 
 void BridgeTest::SetUp() {
   ASSERT_TRUE(TestDb::hasServer()) << "no test server";

@@ -26,6 +26,15 @@ std::string fetchField(Form form = Form::Sized);
 // Sends a statement that must be accepted.
 void send(const std::string &sql);
 
+// The first cell of a statement's result, through the bridge.
+std::string scalar(const std::string &sql);
+
+// Q_fnLastError's whole text, checking its length against what it wrote.
+std::string lastError();
+
+// A port on 127.0.0.1 that was free a moment ago: bound, then closed.
+int32_t closedPort();
+
 // Connects in SetUp, makes and uses database qv_<test name>; in TearDown
 // releases the result, closes, and drops the database.
 class BridgeTest : public testing::Test {

@@ -2,6 +2,8 @@
 #include <string>
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include "bridge_fixture.h"
 #include "testenv.h"
 
@@ -10,15 +12,13 @@ using namespace quarvo_test;
 
 namespace {
 
-// A port on 127.0.0.1 where nothing listens: the test server's port
-// numbers are taken at random far above it.
-constexpr int32_t kClosedPort = 9;
-
 struct RefusedLogon {
   const char *what;
   std::string user, password;
-  int32_t port;
+  int32_t (*port)();
+  std::string message;  // part of the client library's message
 };
+void PrintTo(const RefusedLogon &c, std::ostream *os) { *os << c.what; }
 
 class RefusedLogonTest : public testing::TestWithParam<RefusedLogon> {
  protected:
@@ -26,16 +26,26 @@ class RefusedLogonTest : public testing::TestWithParam<RefusedLogon> {
 };
 
 // A refused or unreachable logon still holds a connection object: a
-// statement gives -1 (not -2) and the ping reports the failure.
+// statement gives -1 (not -2) and the ping reports the failure. The client
+// library's reason is kept until the next logon or statement.
 TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
   const RefusedLogon &c = GetParam();
-  EXPECT_EQ(Q_fnConecteaza(TestDb::host().c_str(), c.user.c_str(), c.password.c_str(), c.port), 0);
-  EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
-  EXPECT_EQ(Q_fnNrRows(), 0);
+  ASSERT_EQ(connectBridge(TestDb::password()), 1);
+  EXPECT_EQ(lastError(), "");
+  EXPECT_EQ(Q_fnConecteaza(TestDb::host().c_str(), c.user.c_str(), c.password.c_str(), c.port()), 0);
+  const std::string refusal = lastError();
+  EXPECT_THAT(refusal, testing::HasSubstr(c.message));
   EXPECT_NE(Q_MyPing(), 0);
   EXPECT_EQ(Q_AffectedRows(), 0);
+  EXPECT_EQ(Q_fnClose(), 1);
+  EXPECT_EQ(lastError(), refusal) << "only a logon or a statement changes it";
+  EXPECT_EQ(Q_fnConecteaza(TestDb::host().c_str(), c.user.c_str(), c.password.c_str(), c.port()), 0);
+  EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
+  EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_NE(lastError(), "") << "a statement on the unconnected object has a reason too";
   // The failed object is replaced by the next attempt.
   EXPECT_EQ(connectBridge(TestDb::password()), 1);
+  EXPECT_EQ(lastError(), "");
   EXPECT_EQ(Q_MyPing(), 0);
   EXPECT_EQ(Q_fnClose(), 1);
   EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
@@ -43,9 +53,13 @@ TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logons, RefusedLogonTest,
-    testing::Values(RefusedLogon{"wrong_password", TestDb::user(), "not-the-password", TestDb::port()},
-                    RefusedLogon{"unknown_user", "qv_nobody", "x", TestDb::port()},
-                    RefusedLogon{"nothing_listening", TestDb::user(), TestDb::password(), kClosedPort}),
+    testing::Values(
+        RefusedLogon{"wrong_password", TestDb::user(), "not-the-password", [] { return int32_t(TestDb::port()); },
+                     "Access denied for user '" + TestDb::user() + "'"},
+        RefusedLogon{"unknown_user", "qv_nobody", "x", [] { return int32_t(TestDb::port()); },
+                     "Access denied for user 'qv_nobody'"},
+        RefusedLogon{"nothing_listening", TestDb::user(), TestDb::password(), closedPort,
+                     "Can't connect to server on '127.0.0.1'"}),
     [](const auto &info) { return std::string(info.param.what); });
 
 using ConnectionTest = BridgeTest;
@@ -103,6 +117,39 @@ TEST_F(ConnectionTest, FailedStatementReleasesThePreviousResult) {
     EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
     EXPECT_EQ(fetchField(), QUARVO_TEXT_RESULT_NULL);
   }
+}
+
+// A refused statement's reason names what was wrong. Releasing, pinging,
+// reading and closing leave it; the next accepted statement empties it, and
+// so does a statement that finds no connection object.
+TEST_F(ConnectionTest, RefusedStatementKeepsItsReasonUntilTheNextStatement) {
+  const struct {
+    const char *sql;
+    const char *reason;
+    const char *accepted;
+  } cases[] = {
+      {"SELECT no_such_column FROM DUAL", "Unknown column 'no_such_column'", "DO 1"},
+      {"SELEKT 1", "You have an error in your SQL syntax", "SELECT 1"},
+      {"SELECT * FROM no_such_table", "no_such_table' doesn't exist", "SELECT 1 FROM DUAL WHERE FALSE"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Q_TrimitQuery(c.sql), QUARVO_REFUSED);
+    EXPECT_THAT(lastError(), testing::HasSubstr(c.reason));
+    Q_FreeMe();
+    EXPECT_EQ(Q_MyPing(), 0);
+    EXPECT_EQ(Q_fnNrRows(), 0);
+    fetchRow();
+    fetchField();
+    EXPECT_THAT(lastError(), testing::HasSubstr(c.reason));
+    send(c.accepted);
+    EXPECT_EQ(lastError(), "");
+  }
+  EXPECT_EQ(Q_TrimitQuery("SELECT no_such_column"), QUARVO_REFUSED);
+  Q_fnClose();
+  EXPECT_THAT(lastError(), testing::HasSubstr("no_such_column"));
+  EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
+  EXPECT_EQ(lastError(), "");
 }
 
 TEST_F(ConnectionTest, FreeMeResetsCountersAndIsHarmlessTwice) {
@@ -202,11 +249,12 @@ TEST_F(ConnectionTest, RowsThatCannotBeTakenAreAFailure) {
   send("CREATE TABLE t (id INT PRIMARY KEY, pad MEDIUMTEXT)");
   send("INSERT INTO t VALUES (1, REPEAT('x', 100000)), (2, 'y'), (3, 'z')");
   send("CREATE FUNCTION fail_on_2(n INT) RETURNS INT DETERMINISTIC "
-       "BEGIN IF n = 2 THEN SIGNAL SQLSTATE '45000'; END IF; RETURN n; END");
+       "BEGIN IF n = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 2 refused'; END IF; RETURN n; END");
 
   // Row 2 raises an error after the header and row 1 have been sent.
   EXPECT_EQ(Q_TrimitQuery("SELECT fail_on_2(id), pad FROM t ORDER BY id"), QUARVO_REFUSED);
   EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_EQ(lastError(), "row 2 refused");
   EXPECT_EQ(Q_MyPing(), 0);
 
   // The link is dropped while the rows are on their way: row 2 sleeps
@@ -229,6 +277,7 @@ TEST_F(ConnectionTest, RowsThatCannotBeTakenAreAFailure) {
   EXPECT_EQ(Q_TrimitQuery("SELECT id, pad, SLEEP(IF(id = 2, 60, 0)) FROM t ORDER BY id"), QUARVO_REFUSED);
   killer.join();
   EXPECT_EQ(Q_fnNrRows(), 0);
+  EXPECT_NE(lastError(), "");
   EXPECT_NE(Q_MyPing(), 0);
 }
 

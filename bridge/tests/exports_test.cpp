@@ -54,7 +54,7 @@ const std::vector<std::string> kLegacy = {
 
 TEST(Exports, ExactlyTheTableUndecorated) {
   std::set<std::string> expected(kLegacy.begin(), kLegacy.end());
-  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText"});
+  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError"});
   std::set<std::string> names;
   for (const auto &[name, type] : exportedSymbols()) {
     EXPECT_EQ(type, "T") << name;
@@ -121,6 +121,8 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
       {"FreeMe", "Q_FreeMe", "void", "Free the memmory", {}},
       {"MyPing", "Q_MyPing", "int", "He's alive ....or not !", {}},
       {"AffectedRows", "Q_AffectedRows", "long", "Don't heart me!", {}},
+      {"fnLastError", "Q_fnLastError", "int", "Why the last logon or query was refused",
+       {"sEOutString LPSTR in,out", "size int in"}},
   };
   ASSERT_EQ(functions.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -132,14 +134,16 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
     EXPECT_EQ(functions[i].params, expected[i].params);
   }
 
-  // Declared entry points and the legacy exports are the same set.
+  // Declared entry points are the legacy exports and Q_fnLastError.
   std::set<std::string> exported, declared;
   for (const auto &[name, type] : exportedSymbols()) exported.insert(name);
   for (const auto &f : functions) {
     EXPECT_TRUE(exported.count(f.entry)) << f.entry << " is declared but not exported";
     declared.insert(f.entry);
   }
-  EXPECT_EQ(declared, std::set<std::string>(kLegacy.begin(), kLegacy.end()));
+  std::set<std::string> described(kLegacy.begin(), kLegacy.end());
+  described.insert("Q_fnLastError");
+  EXPECT_EQ(declared, described);
 }
 
 }  // namespace

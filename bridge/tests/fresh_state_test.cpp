@@ -12,6 +12,9 @@ using namespace quarvo_test;
 TEST(FreshBridge, FromLoadToClose) {
   ASSERT_TRUE(TestDb::hasServer());
   // Nothing held yet.
+  char reason[8] = "xxxxxxx";
+  EXPECT_EQ(Q_fnLastError(reason, sizeof reason), 0);
+  EXPECT_STREQ(reason, "");
   EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
   EXPECT_EQ(Q_MyPing(), -1);
   EXPECT_EQ(Q_AffectedRows(), 0);

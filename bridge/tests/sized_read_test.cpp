@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bridge_fixture.h"
+#include <gmock/gmock.h>
 
+#include "bridge_fixture.h"
+#include "testenv.h"
+
+using korvane::test::TestDb;
 using namespace quarvo_test;
 
 namespace {
@@ -150,6 +154,42 @@ TEST_F(SizedReadTest, LastTextFollowsTheResult) {
     EXPECT_EQ(Q_fnLastText(after.data(), after.capacity()), 0);
     EXPECT_EQ(after.text(), "");
   }
+}
+
+// The reason for a refusal is read under the same rule, and reading it
+// moves nothing: neither the row cursor nor the last text.
+TEST_F(SizedReadTest, LastErrorIsASizedReadThatMovesNothing) {
+  ASSERT_EQ(Q_TrimitQuery("SELECT no_such_column"), QUARVO_REFUSED);
+  const std::string message = lastError();
+  ASSERT_THAT(message, testing::HasSubstr("no_such_column"));
+  const int32_t n = static_cast<int32_t>(message.size());
+  for (int32_t size : {1, 2, 8, n, n + 1, n + 64}) {
+    SCOPED_TRACE(size);
+    Buffer buf(size);
+    EXPECT_EQ(Q_fnLastError(buf.data(), size), n);
+    EXPECT_EQ(buf.text(), message.substr(0, std::min(n, size - 1)));
+    EXPECT_TRUE(buf.guardsIntact());
+  }
+  for (int32_t size : {0, -1, INT32_MIN}) {
+    SCOPED_TRACE(size);
+    Buffer buf(8);
+    EXPECT_EQ(Q_fnLastError(buf.data(), size), n);
+    EXPECT_TRUE(buf.untouched());
+  }
+  EXPECT_EQ(Q_fnLastError(nullptr, 64), n);
+
+  // A refused logon keeps the result stored before it.
+  send("SELECT 'first' AS f UNION ALL SELECT 'second'");
+  Q_fnNrRows();
+  Q_fnNrFields();
+  ASSERT_EQ(fetchRow(), "first");
+  ASSERT_EQ(Q_fnConecteaza(TestDb::host().c_str(), "qv_nobody", "x", TestDb::port()), 0);
+  Buffer reason(256);
+  EXPECT_GT(Q_fnLastError(reason.data(), reason.capacity()), 0);
+  Buffer last(64);
+  EXPECT_EQ(Q_fnLastText(last.data(), last.capacity()), 5);
+  EXPECT_EQ(last.text(), "first");
+  EXPECT_EQ(fetchRow(), "second");
 }
 
 }  // namespace

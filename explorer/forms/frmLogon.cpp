@@ -130,7 +130,7 @@ void frmLogon::CmdConnect_Click() {
 
   if (ConnectResult == 0) {
     MsgBox(QStringLiteral("ERROR: You can't connect to ") + host, MsgButtons::OK, MsgIcon::Critical,
-           QStringLiteral("FSsss!Nu merge ..."));
+           QStringLiteral("FSsss!Nu merge ..."), ServerMessage());
     return;
   }
 
@@ -145,7 +145,8 @@ void frmLogon::CmdConnect_Click() {
     const int32_t columns = Q_fnNrFields();
     frmMain::instance()->LoadTree(rows, columns);
   } else if (status == QUARVO_REFUSED) {
-    MsgBox(QStringLiteral("Your Query is not send successful !"));
+    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {},
+           ServerMessage());
   } else {
     MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost,
            MsgButtons::OK, MsgIcon::Critical,

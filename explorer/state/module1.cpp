@@ -20,6 +20,12 @@ QString TrimSpaces(const QString &text) {
   return text.mid(begin, end - begin);
 }
 
+QString ServerMessage() {
+  QByteArray text(Q_fnLastError(nullptr, 0) + 1, '\0');
+  Q_fnLastError(text.data(), int32_t(text.size()));
+  return QString::fromUtf8(text.constData());
+}
+
 QString QuotedIdentifier(const QString &name) {
   QString quoted = name;
   quoted.replace(u'`', QStringLiteral("``"));

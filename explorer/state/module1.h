@@ -29,6 +29,10 @@ QString QuotedIdentifier(const QString &name);
 // NUL-terminated UTF-8 copy of `text` for one bridge call.
 inline QByteArray BridgeCopy(const QString &text) { return text.toUtf8(); }
 
+// The server's (or the client library's) message for the last refused
+// logon or statement, from Q_fnLastError; empty after an accepted one.
+QString ServerMessage();
+
 // Buffer widths of each use, in bytes.
 inline constexpr int DatabaseNameWidth = 85;
 inline constexpr int TableNameWidth = 77;

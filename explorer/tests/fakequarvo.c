@@ -38,3 +38,4 @@ API void Q_fnFetchField(char *out) { out[0] = 0; }
 API int32_t Q_fnFetchRowN(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
 API int32_t Q_fnFetchFieldN(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
 API int32_t Q_fnLastText(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
+API int32_t Q_fnLastError(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }

@@ -31,8 +31,9 @@ MsgBoxResponder setMsgBoxResponder(MsgBoxResponder responder) {
   return previous;
 }
 
-MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title) {
-  const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title};
+MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title,
+                 const QString &detail) {
+  const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title, detail};
   if (responderSlot()) return responderSlot()(request);
 
   QString text = prompt;
@@ -42,6 +43,7 @@ MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const 
   box.setWindowTitle(request.title);
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
+  if (!detail.isEmpty()) box.setDetailedText(detail);
   box.setIcon(icon == MsgIcon::Information ? QMessageBox::Information
               : icon == MsgIcon::Critical  ? QMessageBox::Critical
                                            : QMessageBox::NoIcon);

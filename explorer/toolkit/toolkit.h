@@ -24,13 +24,15 @@ struct MsgBoxRequest {
   MsgButtons buttons;
   MsgIcon icon;
   QString title;   // the title shown: ApplicationTitle when none was given
+  QString detail;  // the box's details, under "Show Details..."; empty: none
 };
 
 // Shows a modal message box and returns the button pressed. An empty
 // title shows the application title; a carriage return in the prompt
-// starts a new line.
+// starts a new line. A detail that is not empty is the box's detailed
+// text, which the box shows under its prompt on request.
 MsgResult MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OK,
-                 MsgIcon icon = MsgIcon::None, const QString &title = {});
+                 MsgIcon icon = MsgIcon::None, const QString &title = {}, const QString &detail = {});
 
 // Tests answer message boxes here instead of a person. Returns the
 // previous responder; an empty function restores the real box.

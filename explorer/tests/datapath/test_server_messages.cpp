@@ -1,0 +1,127 @@
+// The server's reason for a refusal: the message boxes keep their texts,
+// titles, icons and buttons, and carry the server's (or the client
+// library's) message as their details.
+#include <gmock/gmock.h>
+
+#include <QMessageBox>
+#include <QTimer>
+
+#include "driver.h"
+
+using namespace korvane::test;
+using testing::AnyOf;
+using testing::HasSubstr;
+
+namespace {
+
+class ServerMessages : public WindowTest {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(TestDb::hasServer());
+    TestDb::exec("DROP USER IF EXISTS 'kv_msg'@'127.0.0.1';"
+                 "CREATE USER 'kv_msg'@'127.0.0.1' IDENTIFIED BY 'msg-pw';");
+  }
+  static void TearDownTestSuite() { TestDb::exec("DROP USER IF EXISTS 'kv_msg'@'127.0.0.1'"); }
+
+  const MsgBoxRequest &last() const { return messages.shown.back(); }
+};
+
+// M6: the fixed text, title, icon and button, with the reason beneath.
+TEST_F(ServerMessages, RefusedLogonCarriesTheReason) {
+  const struct {
+    const char *what;
+    QString host, password;
+    std::string reason;
+  } cases[] = {
+      {"wrong password", "127.0.0.1", "not-the-password", "Access denied for user 'kv_msg'@'127.0.0.1'"},
+      // Loopback, where no server listens.
+      {"no server", "127.0.0.2", "msg-pw", "Can't connect to server on '127.0.0.2'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.shown.clear();
+    logon(c.host, "kv_msg", c.password);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(last().prompt, "ERROR: You can't connect to " + c.host);
+    EXPECT_EQ(last().title, "FSsss!Nu merge ...");
+    EXPECT_EQ(last().icon, MsgIcon::Critical);
+    EXPECT_EQ(last().buttons, MsgButtons::OK);
+    EXPECT_THAT(last().detail.toStdString(), HasSubstr(c.reason));
+  }
+  // An accepted logon has nothing to tell beneath M5.
+  messages.shown.clear();
+  logon("127.0.0.1", "kv_msg", "msg-pw");
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown[0].prompt, "Successfuly Connect at 127.0.0.1");
+  EXPECT_EQ(messages.shown[0].detail, "");
+}
+
+// M7: "show databases;" fails because the link was dropped while M5 was
+// open; the box says why.
+TEST_F(ServerMessages, RefusedShowDatabasesCarriesTheReason) {
+  toolkit::setMsgBoxResponder([this](const MsgBoxRequest &r) {
+    messages.shown.push_back(r);
+    if (r.title == "OK")
+      TestDb::exec("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = 'kv_msg' INTO @id;"
+                   "EXECUTE IMMEDIATE CONCAT('KILL CONNECTION ', @id)");
+    return MsgResult::OK;
+  });
+  logon("127.0.0.1", "kv_msg", "msg-pw");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(last().prompt, "Your Query is not send successful !");
+  EXPECT_EQ(last().title, "Korvane");
+  EXPECT_EQ(last().icon, MsgIcon::None);
+  EXPECT_EQ(last().buttons, MsgButtons::OK);
+  EXPECT_THAT(last().detail.toStdString(),
+              AnyOf(HasSubstr("Lost connection"), HasSubstr("gone away"), HasSubstr("killed")));
+}
+
+// The query dialog's refusal names what was wrong; an accepted statement's
+// message has nothing beneath it.
+TEST_F(ServerMessages, RefusedStatementCarriesTheServersMessage) {
+  logon("127.0.0.1", "kv_msg", "msg-pw");
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  messages.shown.clear();
+  send(q, "SELECT no_such_column");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(last().prompt, "Your Query is not send successful !");
+  EXPECT_EQ(last().title, "Korvane");
+  EXPECT_EQ(last().icon, MsgIcon::None);
+  EXPECT_EQ(last().buttons, MsgButtons::OK);
+  EXPECT_THAT(last().detail.toStdString(), HasSubstr("Unknown column 'no_such_column'"));
+  send(q, "DO 1");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(last().prompt, "Command DO 1 was send successfuly.");
+  EXPECT_EQ(last().detail, "");
+}
+
+// The real box: the unchanged text, title, icon and OK button, and the
+// message as its detailed text.
+TEST_F(ServerMessages, TheRealBoxShowsTheMessageAsItsDetails) {
+  logon("127.0.0.1", "kv_msg", "msg-pw");
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  toolkit::setMsgBoxResponder({});
+  QString text, title, details;
+  QMessageBox::Icon icon{};
+  bool onlyOk = false;
+  QTimer::singleShot(0, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    title = box->windowTitle();
+    details = box->detailedText();
+    icon = box->icon();
+    onlyOk = box->standardButtons() == QMessageBox::Ok;
+    box->button(QMessageBox::Ok)->click();
+  });
+  send(q, "SELECT no_such_column");
+  EXPECT_EQ(text, "Your Query is not send successful !");
+  EXPECT_EQ(title, "Korvane");
+  EXPECT_EQ(icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(onlyOk);
+  EXPECT_THAT(details.toStdString(), HasSubstr("Unknown column 'no_such_column'"));
+}
+
+}  // namespace
