@@ -42,10 +42,12 @@ free_port() {
 
 start() {
   if running; then return 0; fi
+  # A temp folder of its own: servers sharing /tmp clash on temp-table names.
+  mkdir -p "$dir/tmp"
   if [ ! -d "$dir/data/mysql" ]; then
     rm -rf "$dir/data"
     mkdir -p "$dir/data"
-    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" \
       --skip-test-db --skip-name-resolve >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; return 1; }
@@ -57,7 +59,7 @@ start() {
     rm -f "$sock"
     # setsid and closed descriptors: the server outlives this script and
     # holds none of its caller's pipes open.
-    setsid mariadbd --no-defaults --user="$user" --datadir="$dir/data" \
+    setsid mariadbd --no-defaults --user="$user" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
       --log-error="$dir/error.log" --skip-name-resolve --skip-log-bin \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=0 \
