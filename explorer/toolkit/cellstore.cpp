@@ -98,4 +98,31 @@ void CellColumn::moveOpenBlock(size_t need) {
   b = {uint32_t(chunks_.size() - 1), 0};
 }
 
+// ---- What the grid draws of a cell ---------------------------------------------
+
+size_t lineBreakAt(std::string_view s) {
+  if (s.empty()) return 0;
+  switch (s[0]) {
+    case '\r': return s.size() > 1 && s[1] == '\n' ? 2 : 1;
+    case '\n':
+    case '\v':
+    case '\f': return 1;
+  }
+  if (s.starts_with("\xC2\x85")) return 2;                                 // NEL
+  if (s.starts_with("\xE2\x80\xA8") || s.starts_with("\xE2\x80\xA9")) return 3;  // LS, PS
+  return 0;
+}
+
+std::string_view displayPrefix(std::string_view cell, size_t maxChars) {
+  size_t end = 0;
+  for (size_t chars = 0; chars < maxChars && end < cell.size() && !lineBreakAt(cell.substr(end)); ++chars) {
+    // One character: a lead byte and the continuation bytes after it (at
+    // most three, so that malformed bytes cannot run on unbounded).
+    size_t len = 1;
+    while (len < 4 && end + len < cell.size() && (uint8_t(cell[end + len]) & 0xC0) == 0x80) ++len;
+    end += len;
+  }
+  return cell.substr(0, end);
+}
+
 }  // namespace toolkit

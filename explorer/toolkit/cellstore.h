@@ -1,5 +1,6 @@
 // The cell store of the grid: one column of cells as UTF-8 bytes, row after
-// row, in a few large chunks instead of one object per cell.
+// row, in a few large chunks instead of one object per cell; and the rule
+// for how much of a cell the grid draws.
 #pragma once
 
 #include <algorithm>
@@ -71,5 +72,18 @@ private:
   std::vector<Block> blocks_;
   uint32_t count_ = 0;
 };
+
+// ---- What the grid draws of a cell ---------------------------------------------
+// A cell is kept whole, but a row of the grid is one line and a paint must
+// not cost more for a big cell than for a small one: the grid draws the
+// cell's start up to its first line break, at most `maxChars` characters,
+// never cut inside a UTF-8 sequence. Reads at most 4 * maxChars bytes,
+// whatever the cell's length.
+inline constexpr size_t CellDisplayChars = 300;
+std::string_view displayPrefix(std::string_view cell, size_t maxChars = CellDisplayChars);
+
+// Length of the line break at the start of `s`, 0 if there is none. Line
+// breaks as Unicode counts them: LF, CR, CR LF, VT, FF, NEL, LS and PS.
+size_t lineBreakAt(std::string_view s);
 
 }  // namespace toolkit

@@ -31,9 +31,46 @@ int GridModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(store_->headers.size());
 }
 
+namespace {
+
+// What a row of the grid shows of a cell: its display prefix, with "…"
+// when the cell goes on after it.
+QString displayText(std::string_view cell) {
+  const std::string_view shown = displayPrefix(cell);
+  QString text = QString::fromUtf8(shown.data(), qsizetype(shown.size()));
+  if (shown.size() < cell.size()) text += u'\u2026';
+  return text;
+}
+
+// A tooltip's preview of a cell: its first lines, a longer line cut into
+// lines of 100 characters, at most 10 lines; "…" when the cell goes on.
+QString previewText(std::string_view cell) {
+  QString text;
+  for (int line = 0; line < 10 && !cell.empty(); ++line) {
+    const std::string_view part = displayPrefix(cell, 100);
+    if (line > 0) text += u'\n';
+    text += QString::fromUtf8(part.data(), qsizetype(part.size()));
+    cell.remove_prefix(part.size());
+    cell.remove_prefix(lineBreakAt(cell));
+  }
+  if (!cell.empty()) text += u'\u2026';
+  return text;
+}
+
+}  // namespace
+
+// The views get a bounded part of a cell, never the whole value: Qt lays
+// out the whole of a text it draws or measures, before eliding it.
 QVariant GridModel::data(const QModelIndex &index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return cellText(index.row(), index.column());
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole: return displayText(cellBytes(index.row(), index.column()));
+    case Qt::ToolTipRole: {
+      const std::string_view cell = cellBytes(index.row(), index.column());
+      return cell.empty() ? QVariant() : previewText(cell);
+    }
+    default: return {};
+  }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

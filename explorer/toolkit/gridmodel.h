@@ -17,6 +17,9 @@ public:
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
+  // DisplayRole: one line, the cell's start (displayPrefix in cellstore.h)
+  // and "…" when more follows. ToolTipRole: a preview of a few lines. The
+  // whole value: cellBytes() and cellText().
   QVariant data(const QModelIndex &index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -38,7 +41,7 @@ public:
   // Sets sub-item `subItem` (1-based) of the item at 0-based `row`; a row
   // or sub-item number out of range changes nothing.
   void setSubItem(int row, int subItem, std::string_view text);
-  // The cell text; "" for a sub-item never set.
+  // The whole cell text; "" for a sub-item never set.
   std::string_view cellBytes(int row, int column) const;
   QString cellText(int row, int column) const;
 

@@ -1,6 +1,9 @@
 #include "listview.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStackedWidget>
@@ -8,7 +11,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
+#include <string>
 
+#include "cellviewer.h"
 #include "toolkit.h"
 
 namespace toolkit {
@@ -52,6 +58,8 @@ ListViewControl::ListViewControl(QWidget *parent)
                                static_cast<QAbstractItemView *>(report_)}) {
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->installEventFilter(this);
+    connect(v, &QAbstractItemView::doubleClicked, this, &ListViewControl::openCellViewer);
   }
   // A million items are laid out a batch at a time, all of one size.
   icons_->setUniformItemSizes(true);
@@ -155,6 +163,40 @@ float ListViewControl::widthTwips() const { return widthTw(this); }
 
 QAbstractItemView *ListViewControl::currentView() const {
   return mode_ == Report ? static_cast<QAbstractItemView *>(report_) : icons_;
+}
+
+QString ListViewControl::selectedRowsText() const {
+  const QItemSelectionModel *selection = currentView()->selectionModel();
+  if (!selection) return {};
+  std::set<int> rows;
+  for (const QModelIndex &i : selection->selectedIndexes()) rows.insert(i.row());
+  std::string text;
+  for (int row : rows) {
+    if (row != *rows.begin()) text += '\n';
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      if (c > 0) text += '\t';
+      text += model_->cellBytes(row, c);
+    }
+  }
+  return QString::fromStdString(text);
+}
+
+// Ctrl+C in a view: the selected rows whole, not the view's own copy of the
+// current cell's shown text.
+bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) &&
+      watched == currentView()) {
+    if (currentView()->selectionModel()->hasSelection()) QGuiApplication::clipboard()->setText(selectedRowsText());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ListViewControl::openCellViewer(const QModelIndex &index) {
+  if (!index.isValid()) return;
+  auto *viewer = new CellViewer(model_->columnText(index.column()),
+                                model_->cellBytes(index.row(), index.column()), this);
+  viewer->show();
 }
 
 }  // namespace toolkit

@@ -12,6 +12,7 @@ class QListView;
 class QTreeView;
 class QAbstractItemView;
 class QAbstractItemModel;
+class QModelIndex;
 
 namespace toolkit {
 
@@ -47,7 +48,17 @@ public:
   QAbstractItemView *currentView() const;
   QTreeView *reportView() const { return report_; }
 
+  // A row shows only the start of each cell; the whole values stay
+  // reachable. Ctrl+C puts the selected rows on the clipboard as
+  // tab-separated text, a line per row, every cell whole; a double-click
+  // on a cell opens a CellViewer (cellviewer.h) with its whole value.
+  QString selectedRowsText() const;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  void openCellViewer(const QModelIndex &index);
   void attach(QAbstractItemView *view, QAbstractItemModel *model);
   void applyColumnWidths();
 
