@@ -5,12 +5,16 @@
 //     median of 10 repaints;
 //   - size hint: the delegate's size hint of the big cell, and the view's
 //     size hint for its column (what a fit-to-contents asks);
+//   - the cell viewer of a double-click: opened and painted, moved to the
+//     end of the value and painted, a page down and painted;
 // each as wall time and as the thread's CPU time (the steadier figure on a
 // busy machine). Goal: under 20 ms per paint, within 2x across sizes.
 //
 //   bench_grid_paint [SIZE...]   sizes like 1K, 1M, 32M (default: 1K 1M 32M)
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cellviewer.h"
 #include "listview.h"
 
 using toolkit::ListViewControl;
@@ -111,6 +116,27 @@ int main(int argc, char **argv) {
     // repaint() paints the viewport at once, into the window's backing store.
     print("first paint after the fill", timeOnce([&] { view->viewport()->repaint(); }));
     print("paint (median of 10)", median(10, [&] { view->viewport()->repaint(); }));
+
+    toolkit::CellViewer *viewer = nullptr;
+    print("viewer: open", timeOnce([&] { viewer = new toolkit::CellViewer("value", big, &lv); }));
+    viewer->show();
+    if (!QTest::qWaitForWindowExposed(viewer)) std::printf("  (the viewer was not exposed)\n");
+    print("viewer: first paint", timeOnce([&] { viewer->viewport()->repaint(); }));
+    QScrollBar *bar = viewer->verticalScrollBar();
+    print("viewer: to the end and paint", timeOnce([&] {
+            bar->setValue(bar->maximum());
+            viewer->viewport()->repaint();
+          }));
+    bar->setValue(0);
+    print("viewer: page down and paint (median)", median(10, [&] {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            viewer->viewport()->repaint();
+          }));
+    std::printf("  (viewer scroll range 0..%d, at %d)\n", bar->maximum(), bar->value());
+    print("viewer: close", timeOnce([&] {
+            viewer->close();
+            app.sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          }));
   }
   return 0;
 }
