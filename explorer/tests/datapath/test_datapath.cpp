@@ -260,6 +260,8 @@ TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
 
 TEST_F(DataPath, ClickingATableFillsTheGrid) {
   logonAsTestUser();
+  toolkit::setWidthTw(main->ListView, 3210);
+  QCoreApplication::processEvents();  // its repaint now, not in the fill's pass of events
   click(tableNode("kv_shop", "items"));
   EXPECT_EQ(headers(), QStringList({"id", "name", "price", "note"}));
   ASSERT_EQ(grid()->rowCount(), 3);
@@ -270,8 +272,8 @@ TEST_F(DataPath, ClickingATableFillsTheGrid) {
   EXPECT_EQ(main->ListView->View(), toolkit::ListViewControl::Report);
   EXPECT_TRUE(main->ListView->fullRowSelect());
   EXPECT_TRUE(main->ListView->gridLines());
-  // Every header is an eighth of the list view's width.
-  EXPECT_FLOAT_EQ(grid()->columnWidthTwips(0), main->ListView->widthTwips() / 8.0f);
+  // A list view 3210 twips wide gives every header 401.25 twips.
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(grid()->columnWidthTwips(c), 401.25f) << "header " << c;
   EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released after the fill";
 
   click(tableNode("kv odd`name", "t;--x"));
