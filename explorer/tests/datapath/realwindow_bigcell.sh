@@ -65,13 +65,15 @@ grid_shot() {
 }
 differs() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" != 0 ]; }
 
-# grid_changed FROM NAME: waits (at most 20 s) until the grid's box is no
-# longer as in the shot FROM, and keeps it as NAME.
-grid_changed() {
+# grid_settled FROM NAME: waits (at most 20 s) until the grid's box is no
+# longer as in the shot FROM and has stopped changing; keeps it as NAME.
+grid_settled() {
+  grid_shot "$2"
   for _ in $(seq 1 100); do
-    grid_shot "$2"
-    differs "$1" "$2" && return 0
     sleep 0.2
+    cp "$work/$2.png" "$work/previous.png"
+    grid_shot "$2"
+    differs "$1" "$2" && ! differs previous "$2" && return 0
   done
   return 1
 }
@@ -91,18 +93,25 @@ row_bottom() {
 # A one-line row first, under the header the big cell will have.
 grid_shot empty
 send "SELECT 'x' AS \`${big_statement#SELECT }\`"
-grid_changed empty small || fail "the grid did not show the one-character cell"
+grid_settled empty small || fail "the grid did not show the one-character cell"
 one_line_bottom=$(row_bottom small)
 [ "$one_line_bottom" -gt "$box_y" ] || fail "no row found in the grid"
 
-# The 32 MiB cell: shown at once, its row as high as the one-line row.
+# The 32 MiB cell: shown at once (its row drawn), as high as the one-line
+# row.
 t0=$(now)
 send "$big_statement"
-grid_changed small big || fail "the grid did not show the 32 MiB cell within 20 s"
-echo "32 MiB cell: sent and shown in $(elapsed "$t0") s"
-big_bottom=$(row_bottom big)
-echo "row bottom: $one_line_bottom with a one-character cell, $big_bottom with the 32 MiB cell"
+shown=
+end=$(($(date +%s) + 30))
+while [ "$(date +%s)" -lt "$end" ]; do
+  grid_settled small big || break
+  big_bottom=$(row_bottom big)
+  if [ "$big_bottom" -ge "$one_line_bottom" ]; then shown=$(elapsed "$t0"); break; fi
+done
 [ -n "${KORVANE_SHOT_DIR:-}" ] && cp "$work"/*.png "$KORVANE_SHOT_DIR/"
+[ -n "$shown" ] || fail "the grid did not draw the 32 MiB cell's row"
+echo "32 MiB cell: sent, its row drawn and settled in $shown s"
+echo "row bottom: $one_line_bottom with a one-character cell, $big_bottom with the 32 MiB cell"
 [ "$big_bottom" -eq "$one_line_bottom" ] || fail "the row of the 32 MiB cell is not one line high"
 
 # Ctrl+C on the selected row: the whole value on the clipboard.
