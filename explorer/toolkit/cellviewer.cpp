@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QShortcut>
 #include <QTextBlock>
+#include <algorithm>
 
 namespace toolkit {
 
