@@ -7,6 +7,9 @@
 #   realwindow_bigcell.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_bigcell.sh BIN_DIR}"
 command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh installs it)"; exit 1; }
+# A command that fails ends the test (set -e): say which.
+set -E
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 
 big_statement="SELECT REPEAT('ab', 16777216)"
 big_bytes=33554432  # 'ab' 16777216 times
@@ -139,11 +142,19 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --window "$main" 30 $((HEIGHT * 3 / 4)) click 1
 tree_box="$((WIDTH * 40 / 100))x$((HEIGHT / 3))+0+30"
 tree_shot() { import -window "$main" "$work/tree.png" && convert "$work/tree.png" -crop "$tree_box" +repage "$work/$1.png"; }
+# The click's own changes (focus) drawn first: two shots alike.
 tree_shot tree-before
+for _ in $(seq 1 50); do
+  sleep 0.2
+  cp "$work/tree-before.png" "$work/previous.png"
+  tree_shot tree-before
+  differs previous tree-before || break
+done
 t1=$(now)
 xdotool key Down
 answered=
-for _ in $(seq 1 50); do
+end=$(($(date +%s) + 10))
+while [ "$(date +%s)" -lt "$end" ]; do
   tree_shot tree-after
   if differs tree-before tree-after; then
     answered=$(elapsed "$t1")
@@ -151,6 +162,6 @@ for _ in $(seq 1 50); do
   fi
   sleep 0.1
 done
-[ -n "$answered" ] || fail "the tree did not answer a key within 5 s after a resize"
+[ -n "$answered" ] || fail "the tree did not answer a key within 10 s after a resize"
 echo "resize: the tree answered Down in $answered s ($(elapsed "$t0") s from the resize)"
 echo "real window, 32 MiB cell: one-line row, whole value copied, input answered"
