@@ -8,6 +8,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace korvane::test {
@@ -116,5 +123,14 @@ std::string TestDb::scalar(const std::string &sql) {
 
 std::string binDir() { return envOr("KORVANE_BIN_DIR", "."); }
 std::string sourceDir() { return envOr("KORVANE_SOURCE_DIR", "."); }
+
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
 
 }  // namespace korvane::test

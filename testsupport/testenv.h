@@ -2,6 +2,7 @@
 // throwaway MariaDB server of the test run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace korvane::test {
@@ -35,6 +36,11 @@ struct TestDb {
   // First column of the first row of a query's result, "" when none.
   static std::string scalar(const std::string &sql);
 };
+
+// Bytes of heap the process holds in use now: the allocator's own count
+// (AddressSanitizer's in a sanitized build, glibc's mallinfo2 otherwise),
+// for tests that check what a piece of code keeps.
+size_t heapInUse();
 
 // Folder of the built deliverables (libQuarvo.so, libTondra.so, Korvane).
 std::string binDir();

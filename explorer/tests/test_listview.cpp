@@ -1,20 +1,64 @@
 // The list view: one control, four modes, one compact model.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTreeView>
 #include <string>
 
+#include "cellviewer.h"
 #include "listview.h"
+#include "qtprint.h"
+#include "testenv.h"
 #include "toolkit.h"
 
+using toolkit::CellViewer;
 using toolkit::GridModel;
 using toolkit::ListViewControl;
 
 namespace {
+
+std::string repeated(std::string_view piece, size_t bytes) {
+  std::string s;
+  s.reserve(bytes + piece.size());
+  while (s.size() < bytes) s += piece;
+  s.resize(bytes);
+  return s;
+}
+
+// A shown report view, as a fill leaves it, with rows of cells (the first
+// of each row its item, the rest its sub-items).
+struct Grid {
+  ListViewControl lv;
+  explicit Grid(const std::vector<std::vector<std::string>> &rows, int columns = 3) {
+    for (int c = 0; c < columns; ++c) lv.addColumnHeader(QString("c%1").arg(c), 1500);
+    lv.setView(ListViewControl::Report);
+    lv.setFullRowSelect(true);
+    lv.setGridLines(true);
+    for (const auto &cells : rows) {
+      const int row = lv.addItem(lv.model()->itemCount() + 1, cells[0]);
+      for (size_t k = 1; k < cells.size(); ++k) lv.setSubItem(row, int(k), cells[k]);
+    }
+    lv.resize(600, 300);
+    lv.show();
+    lv.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&lv));
+  }
+  QTreeView *view() const { return lv.reportView(); }
+  QRect cellRect(int row, int column) const { return view()->visualRect(lv.model()->index(row, column)); }
+  void click(int row, int column) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect(row, column).center()); }
+  QString copy() {
+    QGuiApplication::clipboard()->setText("(not copied)");
+    QTest::keyClick(lv.currentView(), Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+  }
+};
 
 TEST(ListView, FourModesOverOneModelOnlyTheShownViewHoldsIt) {
   ListViewControl lv;
@@ -160,9 +204,11 @@ TEST(GridModel, ABulkAppendIsAnnouncedOnce) {
   EXPECT_EQ(inserted[1][2].toInt(), 1000);
 }
 
+// The heap the model takes, as the allocator counts it.
 TEST(GridModel, CostsLittleMoreThanTheBytes) {
-  GridModel m;
   constexpr int rows = 200000, columns = 8;
+  const size_t before = korvane::test::heapInUse();
+  GridModel m;
   size_t bytes = 0;
   m.beginBulkAppend();
   for (int r = 0; r < rows; ++r) {
@@ -172,7 +218,157 @@ TEST(GridModel, CostsLittleMoreThanTheBytes) {
     bytes += cell.size() * columns;
   }
   m.endBulkAppend();
-  EXPECT_LT(m.memoryBytes(), bytes * 13 / 10) << "cell bytes " << bytes;
+  const size_t held = korvane::test::heapInUse() - before;
+  EXPECT_LT(held, bytes * 13 / 10) << "cell bytes " << bytes;
+  EXPECT_GE(held, bytes) << "the heap count missed the cells";
+}
+
+// ---- Big cells: a row shows one bounded line, the whole value stays ----------
+
+TEST(GridModel, ViewsGetOneBoundedLineOfACellTheWholeValueStays) {
+  GridModel m;
+  m.addColumn("v", 1500);
+  const std::string big = repeated("ab", size_t(32) << 20);
+  struct Case { std::string cell; QString shown, tip; };
+  const Case cases[] = {
+      {"Earth", "Earth", "Earth"},
+      {"NULL", "NULL", "NULL"},
+      {"", "", ""},
+      {"first\nsecond\r\nthird", "first\u2026", "first\nsecond\nthird"},
+      {"Z\xC3\xBCrich\n", "Z\u00fcrich\u2026", "Z\u00fcrich"},
+  };
+  for (const Case &c : cases) m.addItem(m.itemCount() + 1, c.cell);
+  m.addItem(m.itemCount() + 1, big);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].cell);
+    const QModelIndex at = m.index(int(i), 0);
+    EXPECT_EQ(m.data(at, Qt::DisplayRole).toString(), cases[i].shown);
+    EXPECT_EQ(m.data(at, Qt::ToolTipRole).toString(), cases[i].tip);
+    EXPECT_EQ(m.cellBytes(int(i), 0), cases[i].cell);
+  }
+  // The 32 MiB cell: a few hundred characters shown, a preview of a few
+  // lines of at most 100 characters, and the whole value in the model.
+  const QModelIndex at = m.index(int(std::size(cases)), 0);
+  const QString shown = m.data(at, Qt::DisplayRole).toString();
+  EXPECT_GE(shown.size(), 100);
+  EXPECT_LE(shown.size(), 1000);
+  EXPECT_TRUE(shown.startsWith("ababab"));
+  EXPECT_TRUE(shown.endsWith(u'\u2026'));
+  const QString tip = m.data(at, Qt::ToolTipRole).toString();
+  EXPECT_LE(tip.size(), 1100);
+  EXPECT_TRUE(tip.endsWith(u'\u2026'));
+  for (const QString &line : tip.split(u'\n')) EXPECT_LE(line.size(), 101);
+  EXPECT_EQ(m.cellText(int(std::size(cases)), 0).size(), qsizetype(big.size()));
+}
+
+TEST(ListView, RowsStayOneLineHighWhateverTheCell) {
+  const int oneLine = Grid({{"x", "y", "z"}}).cellRect(0, 0).height();
+  ASSERT_GT(oneLine, 0);
+  const std::string values[] = {"three\nline\nvalue", "CR\rand\r\nCRLF", "a\xE2\x80\xA8" "b",
+                                repeated("ab", size_t(1) << 20), repeated("line\n", size_t(1) << 20)};
+  for (const std::string &v : values) {
+    SCOPED_TRACE(v.substr(0, 20));
+    // The first row sets the height of all (uniform row heights).
+    Grid g({{"1", v, "z"}, {v, "2", v}});
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(g.cellRect(r, c).height(), oneLine) << r << "," << c;
+  }
+}
+
+TEST(ListView, CtrlCCopiesTheSelectedRowsWholeAsTabSeparatedText) {
+  const std::string big = repeated("0123456789", size_t(1) << 20) + "\tend";
+  Grid g({{"1", "NULL", big}, {"2", "Earth"}, {"3", "multi\nline", "x"}});
+  const QString bigText = QString::fromStdString(big);
+
+  g.click(1, 0);
+  EXPECT_EQ(g.copy(), "2\tEarth\t") << "a sub-item never set copies as an empty field";
+  g.click(0, 2);
+  EXPECT_EQ(g.copy(), "1\tNULL\t" + bigText);
+
+  // Several rows: in row order, a line each.
+  QItemSelectionModel *sel = g.view()->selectionModel();
+  sel->clearSelection();
+  sel->select(g.lv.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  sel->select(g.lv.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(g.copy(), "1\tNULL\t" + bigText + "\n3\tmulti\nline\tx");
+
+  // A single selected cell still copies its whole row.
+  g.lv.setFullRowSelect(false);
+  g.click(2, 1);
+  EXPECT_EQ(g.copy(), "3\tmulti\nline\tx");
+
+  // Nothing selected: the clipboard keeps what it had.
+  g.view()->selectionModel()->clearSelection();
+  EXPECT_EQ(g.copy(), "(not copied)");
+
+  // The list mode copies the same way.
+  g.lv.setView(ListViewControl::List);
+  QTest::mouseClick(g.lv.currentView()->viewport(), Qt::LeftButton, {},
+                    g.lv.currentView()->visualRect(g.lv.model()->index(0, 0)).center());
+  EXPECT_EQ(g.copy(), "1\tNULL\t" + bigText);
+}
+
+TEST(ListView, DoubleClickOnACellOpensAViewerWithTheWholeValue) {
+  // Long lines, with a surrogate pair where a long line is cut for the
+  // view, and every kind of line break.
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string value = "x" + [&] { std::string e; for (int i = 0; i < 5000; ++i) e += emoji; return e; }() +
+                            "\r\n" + repeated("ab", 4096) + "\n" + repeated("cd", 10001) + "\rlast\xE2\x80\xA9" +
+                            "after PS\n";
+  const QString whole = QString::fromStdString(value);
+  Grid g({{"1", "short", value}});
+  // A double-click as the window system delivers it: press, release,
+  // double-click, release.
+  const QPoint at = g.cellRect(0, 2).center();
+  QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {}, at);
+  auto *viewer = g.lv.findChild<CellViewer *>();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+  EXPECT_TRUE(viewer->isWindow());
+  EXPECT_EQ(viewer->windowTitle(), "c2");
+  EXPECT_TRUE(viewer->isReadOnly());
+  EXPECT_TRUE(QFontInfo(viewer->font()).fixedPitch());
+  EXPECT_NE(viewer->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(viewer->value(), whole);
+
+  // The view holds the whole text, its long lines cut into blocks of a
+  // bounded length.
+  QString shown = viewer->toPlainText();
+  QString expected = whole;
+  shown.remove(u'\n');
+  for (QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)}) expected.remove(c);
+  EXPECT_EQ(shown, expected);
+  for (QTextBlock b = viewer->document()->begin(); b.isValid(); b = b.next()) {
+    ASSERT_LE(b.length(), 10000);
+    ASSERT_FALSE(b.text().endsWith(QChar(0xD83D))) << "a cut between the halves of a surrogate pair";
+    // The value has no empty line: CR LF is one line break, not two.
+    if (b.next().isValid()) ASSERT_FALSE(b.text().isEmpty()) << "block " << b.blockNumber();
+  }
+
+  // Copying gives the value back as it is: all of it, or a part that
+  // spans a cut.
+  viewer->selectAll();
+  viewer->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+  // A part across the end of a line of exactly one block ("abab…", its
+  // line break copied), and one across a cut of a long line ("cdcd…", the
+  // cut not copied).
+  struct Part { const char *line; int chars; };
+  for (const Part &p : {Part{"abab", 200}, Part{"cdcd", 199}}) {
+    SCOPED_TRACE(p.line);
+    const int docStart = viewer->document()->find(p.line).selectionStart();
+    QTextCursor part(viewer->document());
+    part.setPosition(docStart + 4000);
+    part.setPosition(docStart + 4200, QTextCursor::KeepAnchor);
+    viewer->setTextCursor(part);
+    viewer->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole.mid(whole.indexOf(p.line) + 4000, p.chars));
+  }
+
+  viewer->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(g.lv.findChild<CellViewer *>(), nullptr) << "a closed viewer is deleted";
 }
 
 }  // namespace

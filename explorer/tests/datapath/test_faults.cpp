@@ -18,25 +18,9 @@
 
 #include "driver.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// From the AddressSanitizer runtime (GCC ships no header for it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 using namespace korvane::test;
 
 namespace {
-
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
-}
 
 std::string serverDir() { return privateHome() + "/faultdb"; }
 

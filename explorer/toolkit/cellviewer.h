@@ -1,0 +1,36 @@
+// A read-only window with the whole value of one grid cell: monospace,
+// wrapped, scrolled. Opened from the grid by a double-click on a cell.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+class CellViewer : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  // A window of its own, deleted when closed; a child of `parent`, so it
+  // goes when the grid goes.
+  CellViewer(const QString &title, std::string_view value, QWidget *parent = nullptr);
+
+  // The whole value.
+  const QString &value() const { return value_; }
+
+  // A line of the value longer than this is shown as several blocks of the
+  // text view: the view lays out a block whole, and a wrapped 32 MiB line
+  // would take it minutes. Copying gives back the value as it is.
+  static constexpr qsizetype BlockChars = 4096;
+
+protected:
+  QMimeData *createMimeDataFromSelection() const override;
+
+private:
+  qsizetype valueOffset(int documentPosition) const;
+
+  QString value_;
+  std::vector<qsizetype> blockStarts_;  // offset in value_ of each block's first character
+};
+
+}  // namespace toolkit
