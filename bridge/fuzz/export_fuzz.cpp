@@ -22,7 +22,7 @@ namespace quarvo_fuzz {
 const char *const kExportNames[kExportCount] = {
     "Q_fnConecteaza", "Q_TrimitQuery", "Q_FreeMe",       "Q_fnClose",     "Q_MyPing",
     "Q_AffectedRows", "Q_fnNrRows",    "Q_fnNrFields",   "Q_fnCounter",   "Q_fnFetchRow",
-    "Q_fnFetchField", "Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText"};
+    "Q_fnFetchField", "Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError"};
 
 namespace {
 
@@ -223,6 +223,40 @@ struct Call {
   int64_t result;
 };
 
+// What Q_fnLastError must give: the text itself where it is known (""
+// after an accepted logon or statement, the server's own message for a
+// statement it refused), otherwise what can be known of the client
+// library's wording: its start, or only that there is one.
+struct Reason {
+  enum Rule { kExactly, kStartsWith, kNotEmpty } rule;
+  std::string text;
+
+  static Reason exactly(std::string text) { return {kExactly, std::move(text)}; }
+  static Reason startingWith(std::string text) { return {kStartsWith, std::move(text)}; }
+  static Reason notEmpty() { return {kNotEmpty, ""}; }
+
+  bool admits(const std::string &seen) const {
+    switch (rule) {
+      case kExactly: return seen == text;
+      case kStartsWith: return seen.starts_with(text);
+      case kNotEmpty: return !seen.empty();
+    }
+    return false;
+  }
+  std::string describe() const {
+    switch (rule) {
+      case kExactly: return show(text);
+      case kStartsWith: return "starts with " + show(text);
+      case kNotEmpty: return "not empty";
+    }
+    return "";
+  }
+};
+
+// The client library's messages fit its 512-byte message buffer, NUL
+// included.
+constexpr int32_t kLongestReason = 511;
+
 // The bridge's state lives as long as the process: only the first run in a
 // process finds it as loaded (both counts 0).
 bool bridgeUsed = false;
@@ -339,6 +373,7 @@ class Driver {
     for (const Call &c : trace_) s << "    " << describe(c) << "\n";
     s << "  " << (model_.stored() ? "the stored result is from " + show(storedFrom_) : "no result is stored") << "\n";
     s << "  the model after it: " << model_.describe() << "\n";
+    s << "  the last refusal's reason: " << reason_.describe() << "\n";
     fault_ = s.str();
   }
 
@@ -349,7 +384,9 @@ class Driver {
       case kConecteaza: s << (c.a == 0 ? "good" : c.a == 1 ? "wrong password" : "dead port " + std::to_string(c.b)); break;
       case kTrimitQuery: s << show(c.sql); break;
       case kCounter: s << c.a << ", " << c.b; break;
-      case kFetchRowN: case kFetchFieldN: case kLastText: s << (c.b ? "NULL" : "buf") << ", " << c.a; break;
+      case kFetchRowN: case kFetchFieldN: case kLastText: case kLastError:
+        s << (c.b ? "NULL" : "buf") << ", " << c.a;
+        break;
       case kFetchRow: case kFetchField: s << "buf"; break;
       default: break;
     }
@@ -391,7 +428,7 @@ class Driver {
     } table[] = {{kConecteaza, connectWeight}, {kTrimitQuery, 70}, {kFreeMe, 8}, {kClose, 1},
                  {kPing, 15},   {kAffectedRows, 15}, {kNrRows, 60}, {kNrFields, 60},
                  {kCounter, 200}, {kFetchRow, 90}, {kFetchField, 70}, {kFetchRowN, 220},
-                 {kFetchFieldN, 120}, {kLastText, 60},
+                 {kFetchFieldN, 120}, {kLastText, 60}, {kLastError, 30},
                  // A further sized read: its weight here, its case below.
     };
     unsigned total = 0;
@@ -433,6 +470,7 @@ class Driver {
         if (seen) model_.settleLastText(*seen);
         break;
       }
+      case kLastError: lastError(); break;
       // A further sized read: sizedRead(itsExport, itsFunction, {the text
       // the model expects}).
       case kExportCount: break;
@@ -470,6 +508,10 @@ class Driver {
     c.result = Q_fnConecteaza(host.c_str(), o_.server.user.c_str(), password.c_str(), port);
     if (c.result != (how == 0 ? 1 : 0)) return fail("Q_fnConecteaza gave " + std::to_string(c.result));
     link_ = how == 0 ? Link::Connected : Link::Failed;
+    if (how == 0) reason_ = Reason::exactly("");
+    if (how == 1) reason_ = Reason::startingWith("Access denied for user '" + o_.server.user + "'@");
+    // The errno after it differs between systems.
+    if (how == 2) reason_ = Reason::startingWith("Can't connect to server on '127.0.0.1'");
     // A new session on each side: no default database, no variables.
     if (mirror_) mysql_close(mirror_);
     mirror_ = how == 0 ? connectDirect() : nullptr;
@@ -482,6 +524,7 @@ class Driver {
     if (link_ == Link::Connected) expected = mirrorSend(sql);
     model_.send(std::move(expected.result));
     storedFrom_ = sql;
+    reason_ = expectedReason(expected.status);
     if (c.result != expected.status)
       return fail("Q_TrimitQuery gave " + std::to_string(c.result) + ", the mirror link " +
                   std::to_string(expected.status) +
@@ -493,6 +536,36 @@ class Driver {
       mysql_close(mirror_);
       mirror_ = nullptr;
     }
+  }
+
+  // The reason after a statement that gave `status`: none unless it was
+  // refused. A refusal from the server (error numbers below 2000) reads
+  // as the mirror link read it; the client library's own (a link lost or
+  // never made) are worded after the moment and the way the link went.
+  Reason expectedReason(int32_t status) const {
+    if (status != QUARVO_REFUSED) return Reason::exactly("");
+    const unsigned error = link_ == Link::Connected && mirror_ ? mysql_errno(mirror_) : 0;
+    if (error > 0 && error < 2000) return Reason::exactly(mysql_error(mirror_));
+    return Reason::notEmpty();
+  }
+
+  // A reason not known word for word is first read whole, held to what is
+  // known of it and kept as the model's text; then it is read as any sized
+  // read is.
+  void lastError() {
+    if (reason_.rule != Reason::kExactly) {
+      const int32_t size = kLongestReason + 1 + static_cast<int32_t>(rng_.below(64));
+      Guarded buf(static_cast<size_t>(size), guard());
+      Call &c = record(kLastError, size);
+      const int32_t n = Q_fnLastError(buf.data(), size);
+      c.result = n;
+      const std::string seen(buf.data(), strnlen(buf.data(), static_cast<size_t>(size)));
+      if (n > kLongestReason || n != static_cast<int64_t>(seen.size()) || !buf.holds(seen) || !reason_.admits(seen))
+        return fail("Q_fnLastError gave " + std::to_string(n) + " and wrote " + buf.written() + "; the reason " +
+                    reason_.describe());
+      reason_ = Reason::exactly(seen);
+    }
+    sizedRead(kLastError, Q_fnLastError, {reason_.text});
   }
 
   void freeMe() {
@@ -581,8 +654,8 @@ class Driver {
 
   // A sized read of one of the `expected` texts (two differ in length):
   // its full length returned, its start and a NUL within `size` bytes,
-  // nothing after them. A cut text is taken whole again, as a caller does,
-  // through Q_fnLastText. Gives the text seen, none on a fault.
+  // nothing after them. A fetch's cut text is taken whole again, as a
+  // caller does, through Q_fnLastText. Gives the text seen, none on a fault.
   std::optional<std::string> sizedRead(Export what, int32_t (*fetch)(char *, int32_t),
                                        const std::vector<std::string> &expected) {
     const int32_t size = pickSize(expected.front().size());
@@ -609,7 +682,7 @@ class Driver {
            show(*text));
       return std::nullopt;
     }
-    if (text->size() >= room) lastTextWhole(*text);
+    if (text->size() >= room && what != kLastError) lastTextWhole(*text);
     return *text;
   }
 
@@ -635,6 +708,7 @@ class Driver {
   Link link_ = Link::None;
   CursorModel model_;
   std::string storedFrom_;
+  Reason reason_ = Reason::exactly("");
 };
 
 }  // namespace

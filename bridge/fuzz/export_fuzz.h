@@ -1,11 +1,11 @@
-// The bridge's export fuzzer: random sequences of the fourteen exports
+// The bridge's export fuzzer: random sequences of the fifteen exports
 // against a real server, now and then a whole result read as the explorer
 // reads it. A second libmariadb connection, the mirror link, gets every
 // statement the bridge's link gets: its answer gives Q_TrimitQuery's
-// expected status, and its copy of the result, walked by an independent
-// model of the cursor rules (cursor_model.h), gives the exact text of every
-// fetch. Shared by bridge_fuzz_test (a short seeded run) and
-// bench_bridge_fuzz (a long one).
+// expected status and the server's reason for a refusal (Q_fnLastError),
+// and its copy of the result, walked by an independent model of the cursor
+// rules (cursor_model.h), gives the exact text of every fetch. Shared by
+// bridge_fuzz_test (a short seeded run) and bench_bridge_fuzz (a long one).
 #pragma once
 
 #include <array>
@@ -37,7 +37,7 @@ struct Options {
 enum Export {
   kConecteaza, kTrimitQuery, kFreeMe, kClose, kPing, kAffectedRows, kNrRows,
   kNrFields, kCounter, kFetchRow, kFetchField, kFetchRowN, kFetchFieldN, kLastText,
-  kExportCount
+  kLastError, kExportCount
 };
 extern const char *const kExportNames[kExportCount];
 

@@ -121,6 +121,11 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
       {"FreeMe", "Q_FreeMe", "void", "Free the memmory", {}},
       {"MyPing", "Q_MyPing", "int", "He's alive ....or not !", {}},
       {"AffectedRows", "Q_AffectedRows", "long", "Don't heart me!", {}},
+      {"fnFetchRowN", "Q_fnFetchRowN", "int", "Fetch Rows into a buffer of size bytes",
+       {"sROutString LPSTR in,out", "size int in"}},
+      {"fnFetchFieldN", "Q_fnFetchFieldN", "int", "Fetch Fields into a buffer of size bytes",
+       {"sFOutString LPSTR in,out", "size int in"}},
+      {"fnLastText", "Q_fnLastText", "int", "The text last fetched, again", {"sTOutString LPSTR in,out", "size int in"}},
       {"fnLastError", "Q_fnLastError", "int", "Why the last logon or query was refused",
        {"sEOutString LPSTR in,out", "size int in"}},
   };
@@ -134,16 +139,15 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
     EXPECT_EQ(functions[i].params, expected[i].params);
   }
 
-  // Declared entry points are the legacy exports and Q_fnLastError.
+  // The description and the library's symbol table name the same entry
+  // points, each once.
   std::set<std::string> exported, declared;
   for (const auto &[name, type] : exportedSymbols()) exported.insert(name);
   for (const auto &f : functions) {
     EXPECT_TRUE(exported.count(f.entry)) << f.entry << " is declared but not exported";
-    declared.insert(f.entry);
+    EXPECT_TRUE(declared.insert(f.entry).second) << f.entry << " is declared twice";
   }
-  std::set<std::string> described(kLegacy.begin(), kLegacy.end());
-  described.insert("Q_fnLastError");
-  EXPECT_EQ(declared, described);
+  for (const auto &name : exported) EXPECT_TRUE(declared.count(name)) << name << " is exported but not described";
 }
 
 }  // namespace

@@ -11,15 +11,7 @@ xs_start_xvfb
 export KORVANE_DEFAULT_LOGON_PASSWORD=not-the-password
 xs_start_korvane
 
-main=$(window Project1) || fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" 20 10 click 1
-sleep 0.5
-xdotool key Down Return
-logon=$(window Login) || fail "the logon dialog did not open"
-xdotool windowfocus --sync "$logon"
-xdotool key Tab ctrl+a && xdotool type --delay 20 "$KORVANE_TEST_USER"
-xdotool key Tab Tab space
+xs_logon_dialog "$KORVANE_TEST_USER"
 
 box=$(window 'FSsss!Nu merge \.\.\.') || fail "no refusal box after a wrong password"
 xdotool windowfocus --sync "$box"

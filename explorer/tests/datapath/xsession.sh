@@ -4,7 +4,7 @@
 #
 #   source xsession.sh BIN_DIR   sets bin, port, work; sql, fail, window,
 #                                gone, xs_start_xvfb, xs_start_korvane,
-#                                xs_open_menu, xs_logon
+#                                xs_open_menu, xs_logon_dialog, xs_logon
 set -euo pipefail
 bin=${1:?usage: source xsession.sh BIN_DIR}
 for tool in Xvfb xdotool xwininfo import convert mariadb; do
@@ -111,20 +111,26 @@ xs_open_menu() {
   fail "the menu at x=$1 did not open"
 }
 
-# xs_logon USER: Logon > Connect by mouse, USER typed, the password box
-# left with the deployment's default password, Connect, the success
-# message answered. Sets main to the main window's id.
-xs_logon() {
+# xs_logon_dialog USER: Logon > Connect by mouse, USER typed, the password
+# box left with the deployment's default password, Connect pressed; what
+# the logon answers is the caller's. Sets main to the main window's id and
+# logon to the dialog's.
+xs_logon_dialog() {
   main=$(window Project1) || fail "the main window did not appear"
   # "Logon" sits at the left of the menu bar.
   xs_open_menu 20
   xdotool key Down Return
-  local logon ok
   logon=$(window Login) || fail "the logon dialog did not open"
   xdotool windowfocus --sync "$logon"
   # Focus starts in the host box (127.0.0.1 already).
   xdotool key Tab ctrl+a && xdotool type --delay 20 "$1"
   xdotool key Tab Tab space
+}
+
+# xs_logon USER: xs_logon_dialog USER, then the success message answered.
+xs_logon() {
+  xs_logon_dialog "$1"
+  local ok
   ok=$(window OK) || fail "no success message after Connect"
   xdotool windowfocus --sync "$ok"
   xdotool key Return
