@@ -15,6 +15,13 @@
 
 using namespace Module1;
 
+namespace {
+
+// How long a fill waits for its pop-up to be shown before it goes on.
+constexpr int PopupExposeLimitMs = 300;
+
+}  // namespace
+
 void frmMain::ClearGrid() {
   ListView->clearColumnHeaders();
   ListView->clearItems();
@@ -37,6 +44,12 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
 
   auto popup = std::make_unique<frmPercent>();
   popup->show();
+  // Until the window system has exposed the pop-up, Qt drops its repaints:
+  // without this wait the row loop below would keep it blank. The events
+  // that run meanwhile start nothing of this program's own: input waits,
+  // timers wait, and the only events it posts are actions that
+  // whenNotFilling holds back, which hold back again while the fill runs.
+  toolkit::WaitUntilExposed(popup.get(), PopupExposeLimitMs);
 
   toolkit::GridModel *model = ListView->model();
   model->beginBulkAppend();

@@ -1,12 +1,15 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRectF>
 #include <QSettings>
+#include <QThread>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -200,6 +203,28 @@ void unloadWindow(QWidget *window) {
 // ---- Pending events ---------------------------------------------------------
 
 void DoEvents() { QCoreApplication::processEvents(); }
+
+bool WaitUntilExposed(QWidget *window, int limitMs) {
+  // Qt paints a top-level window only once it has handled the window
+  // system's expose event; until then every repaint is dropped. That event
+  // comes only through the event loop, and no public or private call takes
+  // it from the platform without running the loop, which also sends the
+  // posted events. So the loop runs, narrowed by its flags: user input
+  // stays queued, and timers (X11ExcludeTimers, which the glib and the Unix
+  // dispatchers both honour) keep waiting.
+  constexpr QEventLoop::ProcessEventsFlags flags =
+      QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+  const QDeadlineTimer deadline(limitMs);
+  for (;;) {
+    const QWindow *handle = window->windowHandle();
+    if (!handle || !window->isVisible()) return false;
+    if (handle->isExposed()) return true;
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(flags);
+    // Nothing to wait on without a timer: a short nap instead of a spin.
+    if (!handle->isExposed()) QThread::usleep(500);
+  }
+}
 
 // ---- End of the program -----------------------------------------------------
 // The default leaves the event loop with status 0 and marks the program as

@@ -83,6 +83,12 @@ void unloadWindow(QWidget *window);
 // Lets the pending window events run once, then returns.
 void DoEvents();
 
+// Waits, at most `limitMs` milliseconds, until the window system shows the
+// top-level `window` that was just shown, so that what it draws from then
+// on reaches the screen. Only window-system events and posted events run
+// meanwhile: user input stays queued and timers wait. True once shown.
+bool WaitUntilExposed(QWidget *window, int limitMs);
+
 // ---- End of the program ---------------------------------------------------
 // Ends the program at once: no window's closing steps run. Tests replace
 // it to observe the end without leaving the test program.

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The progress pop-up on a real X11 display (Xvfb, xcb plugin): opens a
+# table of a million rows and, while the grid fills, takes screenshots of
+# the pop-up's rectangle. One of them must hold the bar's colour and the
+# white of the percentage where the bar covers it; two of them must show
+# different bar lengths. After the fill the pop-up is gone.
+#   realwindow_popup.sh BIN_DIR
+source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_popup.sh BIN_DIR}"
+
+rows=${KORVANE_POPUP_ROWS:-3000000}
+sql <<SQL
+DROP DATABASE IF EXISTS kv_popup;
+CREATE DATABASE kv_popup;
+CREATE TABLE kv_popup.big (id INT, name VARCHAR(20)) ENGINE=Aria;
+USE kv_popup;
+INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_$rows;
+DROP USER IF EXISTS 'kv_popup'@'127.0.0.1';
+CREATE USER 'kv_popup'@'127.0.0.1' IDENTIFIED BY 'popup-pw';
+GRANT SELECT ON kv_popup.* TO 'kv_popup'@'127.0.0.1';
+SQL
+drop_table() { sql -e "DROP DATABASE IF EXISTS kv_popup; DROP USER IF EXISTS 'kv_popup'@'127.0.0.1';" || true; }
+trap 'drop_table; xs_cleanup' EXIT
+
+xs_start_xvfb
+export KORVANE_DEFAULT_LOGON_PASSWORD=popup-pw
+xs_start_korvane
+xs_logon kv_popup
+
+# The tree: root, information_schema, kv_popup. Click the root row, then
+# walk with the keys down to the table.
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 30 "${KORVANE_TREE_ROW_Y:-50}" click 1
+sleep 0.3
+xdotool key Down Down Right Down
+popup=$(window Form1) || fail "the progress pop-up did not appear"
+eval "$(xdotool getwindowgeometry --shell "$popup")"
+box="${WIDTH}x${HEIGHT}+${X}+${Y}"
+echo "pop-up at $box"
+
+# Screenshots of the screen inside the pop-up's rectangle, as fast as they
+# come while the pop-up is up; they are read once the fill is over.
+shots=0
+t0=$(date +%s%N)
+while xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && [ "$shots" -lt 200 ]; do
+  shots=$((shots + 1))
+  import -window root -crop "$box" +repage "$work/popup-$shots.png" 2>/dev/null || break
+done
+echo "$shots screenshots in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+# The fill ends, the pop-up goes. A sanitized build fills slowly.
+for _ in $(seq 1 1200); do
+  xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 || break
+  kill -0 "$korvane" 2>/dev/null || fail "Korvane ended during the fill"
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && fail "the pop-up is still shown after two minutes"
+echo "the pop-up was seen for $((($(date +%s%N) - t0) / 1000000)) ms"
+kill -0 "$korvane" 2>/dev/null || fail "Korvane ended after the fill"
+
+# measure N: "bar_pixels bar_length white_inside_bar" of screenshot N: the
+# pixels of the bar's colour, the width of their bounding box, and the
+# white pixels inside it (the percentage, inverted where the bar covers it).
+measure() {
+  convert "$work/popup-$1.png" -alpha off -depth 8 txt:- | awk -v bar="(63,63,191)" '
+    NR > 1 {
+      split($1, p, "[,:]"); x = p[1] + 0; y = p[2] + 0
+      c = $2
+      if (c == bar) { if (!n++) { x0 = x1 = x; y0 = y1 = y }
+                      if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y }
+      else if (c == "(255,255,255)") { wx[++w] = x; wy[w] = y }
+    }
+    END {
+      inside = 0
+      for (i = 1; i <= w; i++) if (n && wx[i] > x0 && wx[i] < x1 && wy[i] > y0 && wy[i] < y1) inside++
+      print n + 0, (n ? x1 - x0 + 1 : 0), inside
+    }'
+}
+
+# One screenshot holds the bar and the white text; two show different
+# bar lengths.
+first_len=0 other_len=0 with_text=
+for i in $(seq 1 "$shots"); do
+  read -r pixels len white < <(measure "$i")
+  echo "shot $i: $pixels bar pixels, bar $len px long, $white white pixels inside the bar"
+  [ "$pixels" -gt 0 ] || continue
+  if [ "$first_len" -eq 0 ]; then first_len=$len first_shot=$i
+  elif [ "$len" -ne "$first_len" ] && [ "$other_len" -eq 0 ]; then other_len=$len other_shot=$i; fi
+  [ "$white" -gt 0 ] && [ -z "$with_text" ] && with_text=$i
+  [ "$other_len" -gt 0 ] && [ -n "$with_text" ] && break
+done
+[ -n "${KORVANE_SHOT_DIR:-}" ] && cp "$work"/popup-*.png "$KORVANE_SHOT_DIR/" 2>/dev/null
+[ "$first_len" -gt 0 ] || fail "no screenshot of the pop-up showed the bar ($shots taken)"
+[ "$other_len" -gt 0 ] || fail "every screenshot showed the bar $first_len px long ($shots taken)"
+[ -n "$with_text" ] || fail "no screenshot showed the percentage in white on the bar ($shots taken)"
+echo "bar $first_len px long in shot $first_shot, $other_len px in shot $other_shot; white text on the bar in shot $with_text"
+echo "real window: the pop-up showed its bar and percentage during the fill and went away after it"
