@@ -66,7 +66,11 @@ QString GetSetting(const QString &section, const QString &key, const QString &de
   QSettings s(QSettings::IniFormat, QSettings::UserScope, ApplicationTitle, ApplicationTitle);
   s.beginGroup(section);
   const QVariant v = s.value(key);
-  return v.isValid() ? v.toString() : defaultValue;
+  if (!v.isValid()) return defaultValue;
+  // The INI format reads a hand-written value with a comma in it as a
+  // list; its text is the items joined again.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',');
+  return v.toString();
 }
 
 void SaveSetting(const QString &section, const QString &key, const QString &value) {
@@ -120,7 +124,7 @@ void setEdge(QWidget *w, Edge e, float tw) {
   if (w->window()->isMinimized()) throw StepFailed();
   if ((e == Width || e == Height) && tw < 0) throw StepFailed();
   if (w->isWindow() && w->isMaximized()) throw StepFailed();
-  if (!std::isfinite(tw) || std::fabs(tw) > 1e9f) throw StepFailed();
+  if (!(std::fabs(tw) <= MaxTwips)) throw StepFailed();
   const int px = twipsToPixels(tw);
   if (w->isWindow()) {
     // Outer bounds: move() places the frame; resize() sizes the client.

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -44,7 +45,15 @@ void SaveSetting(const QString &section, const QString &key, const QString &valu
 
 // ---- Twips ----------------------------------------------------------------
 inline constexpr float TwipsPerPixel = 15.0f;
-inline int twipsToPixels(float twips) { return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f)); }
+// The largest distance from the origin a window or control is placed at.
+inline constexpr float MaxTwips = 1e9f;
+// Rounds to the nearest pixel. Beyond MaxTwips the result is held at
+// MaxTwips, so that the conversion to int is always defined; not a number
+// gives 0.
+inline int twipsToPixels(float twips) {
+  if (!(std::fabs(twips) <= MaxTwips)) twips = std::isnan(twips) ? 0.0f : std::copysign(MaxTwips, twips);
+  return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f));
+}
 inline float pixelsToTwips(int pixels) { return float(pixels) * TwipsPerPixel; }
 
 // Geometry in twips. For a control: its place in the parent and its size.
