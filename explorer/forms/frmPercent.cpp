@@ -12,6 +12,9 @@ namespace rt = korvane::rt;
 
 namespace {
 
+// How often a fill puts the whole pop-up on the screen again.
+constexpr qint64 RepaintEveryMs = 100;
+
 frmPercent::PercentObserver &percentObserver() {
   static frmPercent::PercentObserver observer;
   return observer;
@@ -62,6 +65,7 @@ frmPercent::frmPercent()
     h.bar.loadProperties(formData);
     h.bar.place(75, 150, 6765, 390);
   }
+  sinceRepaint_.start();
 }
 
 frmPercent::~frmPercent() {
@@ -73,6 +77,19 @@ bool frmPercent::hasProgressBar() const { return hosted_->created; }
 
 void frmPercent::setPercent(int16_t percent) {
   if (hosted_->created) hosted_->bar.put(tondra::member::Percent, rt::Variant(percent));
+  // During a fill no window event is handled, so when another window
+  // uncovers the pop-up nobody hears of it: the uncovered part would stay
+  // blank, the control's frame and the pop-up's margins until the end of
+  // the fill, the bar until its next change. So the whole pop-up goes to
+  // the screen again from its retained images now and then. Qt leaves
+  // opaque children out of their parent's repaint: they are marked first.
+  // The clock is read at every 256th percentage only: a reading costs a
+  // tenth of what a row's fill does.
+  if ((++setCount_ & 0xFF) == 0 && sinceRepaint_.hasExpired(RepaintEveryMs)) {
+    for (QWidget *child : findChildren<QWidget *>()) child->update();
+    repaint();
+    sinceRepaint_.restart();
+  }
 }
 
 int16_t frmPercent::percentLoaded(int32_t row, int32_t rows) {

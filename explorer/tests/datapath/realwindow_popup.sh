@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The progress pop-up on a real X11 display (Xvfb, xcb plugin): opens a
-# table of a million rows and, while the grid fills, takes screenshots of
-# the pop-up's rectangle. One of them must hold the bar's colour and the
-# white of the percentage where the bar covers it; two of them must show
-# different bar lengths. After the fill the pop-up is gone.
+# table of four million rows and, while the grid fills, takes screenshots
+# of the pop-up's rectangle. Another window covers the pop-up and goes
+# away: the pop-up comes back whole during the fill. One screenshot must
+# hold the bar's colour and the white of the percentage where the bar
+# covers it; two of them must show different bar lengths. After the fill
+# the pop-up is gone.
 #   realwindow_popup.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_popup.sh BIN_DIR}"
 
-rows=${KORVANE_POPUP_ROWS:-3000000}
+rows=${KORVANE_POPUP_ROWS:-4000000}
 sql <<SQL
 DROP DATABASE IF EXISTS kv_popup;
 CREATE DATABASE kv_popup;
@@ -26,6 +28,12 @@ export KORVANE_DEFAULT_LOGON_PASSWORD=popup-pw
 xs_start_korvane
 xs_logon kv_popup
 
+# A window of another program, away from the pop-up's place for now.
+command -v xmessage >/dev/null || fail "missing: xmessage (x11-utils)"
+xmessage -geometry 600x120+0+880 -name Cover cover >/dev/null 2>&1 &
+pids+=($!)
+cover=$(window Cover) || fail "the covering window did not appear"
+
 # The tree: root, information_schema, kv_popup. Click the root row, then
 # walk with the keys down to the table.
 xdotool windowfocus --sync "$main"
@@ -37,15 +45,24 @@ eval "$(xdotool getwindowgeometry --shell "$popup")"
 box="${WIDTH}x${HEIGHT}+${X}+${Y}"
 echo "pop-up at $box"
 
-# Screenshots of the screen inside the pop-up's rectangle, as fast as they
-# come while the pop-up is up; they are read once the fill is over.
-shots=0
 t0=$(date +%s%N)
-while xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && [ "$shots" -lt 200 ]; do
+popup_up() { xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; }
+shot() { import -window root -crop "$box" +repage "$work/popup-$1.png" 2>/dev/null; }
+
+# While the grid fills: a screenshot of the pop-up's rectangle; another
+# window covers the pop-up (a screenshot) and goes away; then screenshots
+# as fast as they come while the pop-up is up. They are read once the fill
+# is over.
+shot before
+xdotool windowmove "$cover" $((X - 40)) $((Y - 30)) windowraise "$cover"
+shot covered
+xdotool windowmove "$cover" 0 880
+shots=0
+while popup_up && [ "$shots" -lt 200 ]; do
   shots=$((shots + 1))
-  import -window root -crop "$box" +repage "$work/popup-$shots.png" 2>/dev/null || break
+  shot "$shots" || break
 done
-echo "$shots screenshots in $((($(date +%s%N) - t0) / 1000000)) ms"
+echo "$shots screenshots after the uncovering, in $((($(date +%s%N) - t0) / 1000000)) ms"
 
 # The fill ends, the pop-up goes. A sanitized build fills slowly.
 for _ in $(seq 1 1200); do
@@ -76,10 +93,27 @@ measure() {
     }'
 }
 
+# The pop-up's margins and the control's frame, which the bar's changes
+# never redraw: the left strip (margin and frame, left of the bar) and the
+# top strip of the rectangle. The cover hid them; a screenshot after the
+# uncovering shows them again as they were before.
+strip() { convert "$work/popup-$1.png" -crop "$2" +repage "$work/strip-$1-$3.png"; }
+same_strips() {
+  for s in left top; do
+    compare -metric AE "$work/strip-before-$s.png" "$work/strip-$1-$s.png" null: 2>/dev/null || return 1
+  done
+}
+for n in before covered $(seq 1 "$shots"); do strip "$n" "7x${HEIGHT}+0+0" left && strip "$n" "${WIDTH}x12+0+0" top; done
+same_strips covered && fail "the other window did not cover the pop-up"
+restored=
+for i in $(seq 1 "$shots"); do same_strips "$i" && { restored=$i; break; }; done
+[ -n "$restored" ] || fail "the pop-up's frame did not come back during the fill after it was uncovered ($shots screenshots)"
+echo "uncovered during the fill: the pop-up's frame is back in screenshot $restored"
+
 # One screenshot holds the bar and the white text; two show different
 # bar lengths.
 first_len=0 other_len=0 with_text=
-for i in $(seq 1 "$shots"); do
+for i in before $(seq 1 "$shots"); do
   read -r pixels len white < <(measure "$i")
   echo "shot $i: $pixels bar pixels, bar $len px long, $white white pixels inside the bar"
   [ "$pixels" -gt 0 ] || continue
