@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The progress pop-up on a real X11 display (Xvfb, xcb plugin): opens a
-# table of four million rows and, while the grid fills, takes screenshots
+# table of five million rows and, while the grid fills, takes screenshots
 # of the pop-up's rectangle. Another window covers the pop-up and goes
-# away: the pop-up comes back whole during the fill. One screenshot must
-# hold the bar's colour and the white of the percentage where the bar
-# covers it; two of them must show different bar lengths. After the fill
-# the pop-up is gone.
+# away: the pop-up comes back whole during the fill. Two screenshots show
+# different bar lengths, in the bar's colour, and the later one the white
+# of the percentage where the bar covers it. After the fill the pop-up is
+# gone.
 #   realwindow_popup.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_popup.sh BIN_DIR}"
 
-rows=${KORVANE_POPUP_ROWS:-4000000}
+rows=${KORVANE_POPUP_ROWS:-5000000}
 sql <<SQL
 DROP DATABASE IF EXISTS kv_popup;
 CREATE DATABASE kv_popup;
@@ -103,28 +103,33 @@ same_strips() {
     compare -metric AE "$work/strip-before-$s.png" "$work/strip-$1-$s.png" null: 2>/dev/null || return 1
   done
 }
-for n in before covered $(seq 1 "$shots"); do strip "$n" "7x${HEIGHT}+0+0" left && strip "$n" "${WIDTH}x12+0+0" top; done
+strips() { strip "$1" "7x${HEIGHT}+0+0" left && strip "$1" "${WIDTH}x12+0+0" top; }
+strips before && strips covered
 same_strips covered && fail "the other window did not cover the pop-up"
 restored=
-for i in $(seq 1 "$shots"); do same_strips "$i" && { restored=$i; break; }; done
+for i in $(seq 1 "$shots"); do strips "$i" && same_strips "$i" && { restored=$i; break; }; done
 [ -n "$restored" ] || fail "the pop-up's frame did not come back during the fill after it was uncovered ($shots screenshots)"
 echo "uncovered during the fill: the pop-up's frame is back in screenshot $restored"
 
-# One screenshot holds the bar and the white text; two show different
-# bar lengths.
-first_len=0 other_len=0 with_text=
+# The first screenshot that shows the bar, and the last: by then the bar
+# is longer and covers the percentage, which reads white on it.
+report() { echo "shot $1: $2 bar pixels, bar $3 px long, $4 white pixels inside the bar"; }
+first= last=
 for i in before $(seq 1 "$shots"); do
+  read -r pixels first_len white < <(measure "$i")
+  report "$i" "$pixels" "$first_len" "$white"
+  [ "$pixels" -gt 0 ] && { first=$i; break; }
+done
+[ -n "$first" ] || fail "no screenshot of the pop-up showed the bar ($shots taken)"
+for i in $(seq "$shots" -1 1); do
+  [ "$i" = "$first" ] && break
   read -r pixels len white < <(measure "$i")
-  echo "shot $i: $pixels bar pixels, bar $len px long, $white white pixels inside the bar"
-  [ "$pixels" -gt 0 ] || continue
-  if [ "$first_len" -eq 0 ]; then first_len=$len first_shot=$i
-  elif [ "$len" -ne "$first_len" ] && [ "$other_len" -eq 0 ]; then other_len=$len other_shot=$i; fi
-  [ "$white" -gt 0 ] && [ -z "$with_text" ] && with_text=$i
-  [ "$other_len" -gt 0 ] && [ -n "$with_text" ] && break
+  report "$i" "$pixels" "$len" "$white"
+  [ "$pixels" -gt 0 ] && { last=$i; break; }
 done
 [ -n "${KORVANE_SHOT_DIR:-}" ] && cp "$work"/popup-*.png "$KORVANE_SHOT_DIR/" 2>/dev/null
-[ "$first_len" -gt 0 ] || fail "no screenshot of the pop-up showed the bar ($shots taken)"
-[ "$other_len" -gt 0 ] || fail "every screenshot showed the bar $first_len px long ($shots taken)"
-[ -n "$with_text" ] || fail "no screenshot showed the percentage in white on the bar ($shots taken)"
-echo "bar $first_len px long in shot $first_shot, $other_len px in shot $other_shot; white text on the bar in shot $with_text"
+[ -n "$last" ] || fail "only one screenshot showed the bar ($shots taken)"
+[ "$len" -gt "$first_len" ] || fail "the bar was $first_len px long in screenshot $first and $len px in screenshot $last"
+[ "$white" -gt 0 ] || fail "screenshot $last showed no percentage in white on the bar"
+echo "bar $first_len px long in screenshot $first, $len px in screenshot $last, with the percentage in white on it"
 echo "real window: the pop-up showed its bar and percentage during the fill and went away after it"
