@@ -219,14 +219,13 @@ bool WaitUntilExposed(QWidget *window, int limitMs) {
   constexpr QEventLoop::ProcessEventsFlags flags =
       QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
   const QDeadlineTimer deadline(limitMs);
-  for (;;) {
+  for (bool first = true;; first = false) {
     const QWindow *handle = window->windowHandle();
     if (!handle || !window->isVisible()) return false;
     if (handle->isExposed()) return true;
     if (deadline.hasExpired()) return false;
+    if (!first) QThread::usleep(500);  // nothing to wait on without a timer: a nap, not a spin
     QCoreApplication::processEvents(flags);
-    // Nothing to wait on without a timer: a short nap instead of a spin.
-    if (!handle->isExposed()) QThread::usleep(500);
   }
 }
 
