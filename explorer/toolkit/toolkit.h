@@ -94,8 +94,8 @@ void DoEvents();
 
 // Waits, at most `limitMs` milliseconds, until the window system shows the
 // top-level `window` that was just shown, so that what it draws from then
-// on reaches the screen. Only window-system events and posted events run
-// meanwhile: user input stays queued and timers wait. True once shown.
+// on reaches the screen. Meanwhile user input stays queued and timers
+// wait; window-system and posted events run. True once shown.
 bool WaitUntilExposed(QWidget *window, int limitMs);
 
 // ---- End of the program ---------------------------------------------------
