@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <cmath>
 
 #include "frmLogon.h"
 #include "frmQuery.h"
@@ -150,9 +151,11 @@ frmMain::~frmMain() {
 }
 
 void frmMain::Form_Load() {
-  // A stored value that is not a number counts as missing.
+  // A stored value that is not a number, or lies beyond any screen, counts
+  // as missing.
   auto placement = [](const char *key, float fallback) {
-    return strictToFloat(GetSetting(Settings, QString::fromLatin1(key), floatToText(fallback)), fallback);
+    const float v = strictToFloat(GetSetting(Settings, QString::fromLatin1(key), floatToText(fallback)), fallback);
+    return std::fabs(v) <= MaxTwips ? v : fallback;
   };
   float left = placement("MainLeft", 1000);
   float top = placement("MainTop", 1000);

@@ -1,7 +1,6 @@
 // The result grid: emptying it, pouring the bridge's current result into
 // it under the progress pop-up, and the table browser that fills it when a
 // table is clicked in the tree.
-#include <QTimer>
 #include <QTreeWidgetItem>
 #include <memory>
 #include <quarvo.h>
@@ -18,31 +17,10 @@ using namespace Module1;
 
 namespace {
 
-bool filling = false;
-
-// Marks a fill as running for as long as it lives.
-struct FillScope {
-  FillScope() { filling = true; }
-  ~FillScope() { filling = false; }
-  FillScope(const FillScope &) = delete;
-  FillScope &operator=(const FillScope &) = delete;
-};
+// How long a fill waits for its pop-up to be shown before it goes on.
+constexpr int PopupExposeLimitMs = 300;
 
 }  // namespace
-
-bool frmMain::isFilling() { return filling; }
-
-void whenNotFilling(QObject *context, std::function<void()> action) {
-  if (!filling) {
-    action();
-    return;
-  }
-  // The fill lets pending events run only once; a zero timer fires after
-  // that pass, from the event loop, once the fill has returned.
-  QTimer::singleShot(0, context, [context, action = std::move(action)]() mutable {
-    whenNotFilling(context, std::move(action));
-  });
-}
 
 void frmMain::ClearGrid() {
   ListView->clearColumnHeaders();
@@ -66,6 +44,12 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
 
   auto popup = std::make_unique<frmPercent>();
   popup->show();
+  // Until the window system has exposed the pop-up, Qt drops its repaints:
+  // without this wait the row loop below would keep it blank. The events
+  // that run meanwhile start nothing of this program's own: input waits,
+  // timers wait, and the only events it posts are actions that
+  // whenNotFilling holds back, which hold back again while the fill runs.
+  toolkit::WaitUntilExposed(popup.get(), PopupExposeLimitMs);
 
   toolkit::GridModel *model = ListView->model();
   model->beginBulkAppend();

@@ -5,14 +5,15 @@
 #include <cmath>
 
 #include "korvane/runtime/host.h"
+#include "tondra.h"
 #include "toolkit.h"
 
 namespace rt = korvane::rt;
 
 namespace {
 
-constexpr rt::MemberId PercentMember = 0x68030001;
-const rt::Guid ProgressBar2Class = rt::guid("{B7389307-3B91-11D2-A76D-D06B47C10101}");
+// How often a fill puts the whole pop-up on the screen again.
+constexpr qint64 RepaintEveryMs = 100;
 
 frmPercent::PercentObserver &percentObserver() {
   static frmPercent::PercentObserver observer;
@@ -29,7 +30,7 @@ struct frmPercent::Hosted : rt::Site {
     if (name != "Percent" || !percentObserver()) return;
     rt::Variant value;
     std::int16_t percent = 0;
-    if (rt::succeeded(bar.get(PercentMember, value)) && rt::succeeded(value.toInt16(percent)))
+    if (rt::succeeded(bar.get(tondra::member::Percent, value)) && rt::succeeded(value.toInt16(percent)))
       percentObserver()(percent);
   }
 
@@ -57,13 +58,14 @@ frmPercent::frmPercent()
 
   hosted_ = std::make_unique<Hosted>(this);
   Hosted &h = *hosted_;
-  h.created = rt::succeeded(h.bar.create(ProgressBar2Class, h));
+  h.created = rt::succeeded(h.bar.create(tondra::CLSID_ProgressBar2, h));
   if (h.created) {
     h.bar.onCreate();
     rt::MemoryPropertyBag formData;  // the pop-up stores none of the control's keys
     h.bar.loadProperties(formData);
     h.bar.place(75, 150, 6765, 390);
   }
+  sinceRepaint_.start();
 }
 
 frmPercent::~frmPercent() {
@@ -74,7 +76,20 @@ frmPercent::~frmPercent() {
 bool frmPercent::hasProgressBar() const { return hosted_->created; }
 
 void frmPercent::setPercent(int16_t percent) {
-  if (hosted_->created) hosted_->bar.put(PercentMember, rt::Variant(percent));
+  if (hosted_->created) hosted_->bar.put(tondra::member::Percent, rt::Variant(percent));
+  // During a fill no window event is handled, so when another window
+  // uncovers the pop-up nobody hears of it: the uncovered part would stay
+  // blank, the control's frame and the pop-up's margins until the end of
+  // the fill, the bar until its next change. So the whole pop-up goes to
+  // the screen again from its retained images now and then. Qt leaves
+  // opaque children out of their parent's repaint: they are marked first.
+  // The clock is read at every 256th percentage only: a reading costs a
+  // tenth of what a row's fill does.
+  if ((++setCount_ & 0xFF) == 0 && sinceRepaint_.hasExpired(RepaintEveryMs)) {
+    for (QWidget *child : findChildren<QWidget *>()) child->update();
+    repaint();
+    sinceRepaint_.restart();
+  }
 }
 
 int16_t frmPercent::percentLoaded(int32_t row, int32_t rows) {

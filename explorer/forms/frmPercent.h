@@ -2,6 +2,7 @@
 // hosting one ProgressBar2, created through the component runtime.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,8 @@ public:
   ~frmPercent() override;
 
   // Sets the hosted control's Percent through its dispatch interface; the
-  // control redraws before this returns.
+  // control redraws before this returns. A few times a second the whole
+  // pop-up is also put on the screen again (see the definition).
   void setPercent(int16_t percent);
 
   // Share of rows loaded once row `row` of `rows` is read, rounded to the
@@ -33,4 +35,6 @@ public:
 private:
   struct Hosted;
   std::unique_ptr<Hosted> hosted_;
+  QElapsedTimer sinceRepaint_;
+  unsigned setCount_ = 0;
 };

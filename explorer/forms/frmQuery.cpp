@@ -66,7 +66,19 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   setTabOrder(CmdSend, Combo1);
   txtQuery->setFocus();
 
-  auto send = [this] { whenNotFilling(this, [this] { CmdSend_Click(); }); };
+  // A send that arrives during a fill is held back until the fill is over.
+  // By then the box holds something else (a send that started the fill has
+  // emptied it), so the held-back send takes the statement of its own
+  // moment with it, and does nothing when there was none.
+  auto send = [this] {
+    if (!isFilling()) {
+      CmdSend_Click();
+      return;
+    }
+    const QString statement = TrimAtNul(txtQuery->text());
+    if (statement.isEmpty()) return;
+    whenNotFilling(this, [this, statement] { Send(statement); });
+  };
   connect(CmdSend, &QPushButton::clicked, this, send);
   connect(txtQuery, &QLineEdit::returnPressed, this, send);  // Enter in the query box
   connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
@@ -74,8 +86,9 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
 
 frmQuery::~frmQuery() = default;
 
-void frmQuery::CmdSend_Click() {
-  QString statement = TrimAtNul(txtQuery->text());
+void frmQuery::CmdSend_Click() { Send(TrimAtNul(txtQuery->text())); }
+
+void frmQuery::Send(QString statement) {
   ResultQuery(statement);
   txtQuery->clear();
 }
@@ -95,7 +108,13 @@ void frmQuery::ResultQuery(QString &MQuery) {
                     toolkit::MsgIcon::None, {}, ServerMessage());
     return;
   }
+  // The box keeps the text the user left in it: an editable combo box
+  // would make its first entry current and show that instead.
+  const QString boxText = Combo1->currentText();
+  const int boxIndex = Combo1->currentIndex();
   Combo1->addItem(MQuery);
+  Combo1->setCurrentIndex(boxIndex);
+  Combo1->setEditText(boxText);
 
   const int32_t rows = Q_fnNrRows();
   const int32_t columns = Q_fnNrFields();

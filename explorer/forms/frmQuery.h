@@ -30,4 +30,6 @@ public:
 
 private:
   frmQuery();
+  // Sends `statement` through ResultQuery, then empties the query box.
+  void Send(QString statement);
 };

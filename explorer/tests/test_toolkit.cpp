@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -12,6 +15,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "frmMain.h"
+#include "listview.h"
 #include "testenv.h"
 #include "toolkit.h"
 
@@ -60,6 +65,48 @@ TEST(Settings, PerUserIniUnderTheApplicationAndSection) {
   EXPECT_TRUE(file.startsWith(QString::fromStdString(korvane::test::privateHome()))) << file.toStdString();
   QSettings raw(file, QSettings::IniFormat);
   EXPECT_EQ(raw.value("Settings/MainLeft").toString(), "1234.5");
+}
+
+// The settings file as a user edits it by hand: the lines of section
+// "Settings", nothing else.
+void handWrittenSettings(const QByteArray &lines) {
+  const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").fileName();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[Settings]\n" + lines);
+}
+
+TEST(Settings, AHandWrittenValueReadsAsItsText) {
+  // The INI format reads an unquoted comma as a list of values.
+  handWrittenSettings("A=2,5\nB=3, x\nC=x,2\nD=\"2,5\"\nE=7\n");
+  const std::pair<const char *, int> cases[] = {{"A", 2}, {"B", 3}, {"C", 0}, {"D", 2}, {"E", 7}};
+  for (const auto &[key, mode] : cases)
+    EXPECT_EQ(lenientToInt(GetSetting("Settings", key, "0")), mode) << key;
+  EXPECT_EQ(GetSetting("Settings", "A", ""), "2,5");
+
+  // The main window applies the stored view mode at its repaint.
+  handWrittenSettings("ViewMode=2,5\n");
+  {
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.repaint();
+    EXPECT_EQ(w.ListView->View(), 2);
+  }
+  QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").clear();
+}
+
+TEST(Settings, APlacementBeyondAnyScreenCountsAsMissing) {
+  handWrittenSettings("MainLeft=1e30\nMainTop=-1e30\nMainWidth=3e38\nMainHeight=-2e9\n");
+  {
+    frmMain w;
+    EXPECT_EQ(leftTw(&w), 1000);
+    EXPECT_EQ(topTw(&w), 1000);
+    EXPECT_EQ(widthTw(&w), 6500);
+    EXPECT_EQ(heightTw(&w), 6500);
+  }
+  QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").clear();
 }
 
 TEST(MsgBox, ResponderSeesTheRequestWithTheApplicationTitleByDefault) {
@@ -155,6 +202,16 @@ TEST(Geometry, TwipsReadBackAsSetWhileThePixelHolds) {
   EXPECT_EQ(topTw(c), 20);
   setWidthTw(c, 0);
   EXPECT_EQ(widthTw(c), 0);
+}
+
+TEST(Geometry, TwipsBeyondAnyScreenStillConvert) {
+  // Held at 1e9 twips, the farthest place a window or control takes:
+  // 66666668 pixels in single precision.
+  const std::pair<float, int> cases[] = {
+      {1e30f, 66666668},   {-1e30f, -66666668}, {INFINITY, 66666668}, {-INFINITY, -66666668},
+      {NAN, 0},            {1e9f, 66666668},    {-7.4f, 0},           {-7.6f, -1},
+  };
+  for (const auto &[tw, px] : cases) EXPECT_EQ(twipsToPixels(tw), px) << tw;
 }
 
 TEST(Geometry, RefusedSizesThrowStepFailed) {

@@ -1,12 +1,15 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRectF>
 #include <QSettings>
+#include <QThread>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -65,7 +68,11 @@ QString GetSetting(const QString &section, const QString &key, const QString &de
   QSettings s(QSettings::IniFormat, QSettings::UserScope, ApplicationTitle, ApplicationTitle);
   s.beginGroup(section);
   const QVariant v = s.value(key);
-  return v.isValid() ? v.toString() : defaultValue;
+  if (!v.isValid()) return defaultValue;
+  // The INI format reads a hand-written value with a comma in it as a
+  // list; its text is the items joined again.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',');
+  return v.toString();
 }
 
 void SaveSetting(const QString &section, const QString &key, const QString &value) {
@@ -119,7 +126,7 @@ void setEdge(QWidget *w, Edge e, float tw) {
   if (w->window()->isMinimized()) throw StepFailed();
   if ((e == Width || e == Height) && tw < 0) throw StepFailed();
   if (w->isWindow() && w->isMaximized()) throw StepFailed();
-  if (!std::isfinite(tw) || std::fabs(tw) > 1e9f) throw StepFailed();
+  if (!(std::fabs(tw) <= MaxTwips)) throw StepFailed();
   const int px = twipsToPixels(tw);
   if (w->isWindow()) {
     // Outer bounds: move() places the frame; resize() sizes the client.
@@ -202,6 +209,27 @@ void unloadWindow(QWidget *window) {
 // ---- Pending events ---------------------------------------------------------
 
 void DoEvents() { QCoreApplication::processEvents(); }
+
+bool WaitUntilExposed(QWidget *window, int limitMs) {
+  // Qt paints a top-level window only once it has handled the window
+  // system's expose event; until then every repaint is dropped. That event
+  // comes only through the event loop, and no public or private call takes
+  // it from the platform without running the loop, which also sends the
+  // posted events. So the loop runs, narrowed by its flags: user input
+  // stays queued, and timers (X11ExcludeTimers, which the glib and the Unix
+  // dispatchers both honour) keep waiting.
+  constexpr QEventLoop::ProcessEventsFlags flags =
+      QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+  const QDeadlineTimer deadline(limitMs);
+  for (bool first = true;; first = false) {
+    const QWindow *handle = window->windowHandle();
+    if (!handle || !window->isVisible()) return false;
+    if (handle->isExposed()) return true;
+    if (deadline.hasExpired()) return false;
+    if (!first) QThread::usleep(500);  // nothing to wait on without a timer: a nap, not a spin
+    QCoreApplication::processEvents(flags);
+  }
+}
 
 // ---- End of the program -----------------------------------------------------
 // The default leaves the event loop with status 0 and marks the program as

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -46,7 +47,15 @@ void SaveSetting(const QString &section, const QString &key, const QString &valu
 
 // ---- Twips ----------------------------------------------------------------
 inline constexpr float TwipsPerPixel = 15.0f;
-inline int twipsToPixels(float twips) { return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f)); }
+// The largest distance from the origin a window or control is placed at.
+inline constexpr float MaxTwips = 1e9f;
+// Rounds to the nearest pixel. Beyond MaxTwips the result is held at
+// MaxTwips, so that the conversion to int is always defined; not a number
+// gives 0.
+inline int twipsToPixels(float twips) {
+  if (!(std::fabs(twips) <= MaxTwips)) twips = std::isnan(twips) ? 0.0f : std::copysign(MaxTwips, twips);
+  return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f));
+}
 inline float pixelsToTwips(int pixels) { return float(pixels) * TwipsPerPixel; }
 
 // Geometry in twips. For a control: its place in the parent and its size.
@@ -84,6 +93,12 @@ void unloadWindow(QWidget *window);
 // ---- Pending events -------------------------------------------------------
 // Lets the pending window events run once, then returns.
 void DoEvents();
+
+// Waits, at most `limitMs` milliseconds, until the window system shows the
+// top-level `window` that was just shown, so that what it draws from then
+// on reaches the screen. Meanwhile user input stays queued and timers
+// wait; window-system and posted events run. True once shown.
+bool WaitUntilExposed(QWidget *window, int limitMs);
 
 // ---- End of the program ---------------------------------------------------
 // Ends the program at once: no window's closing steps run. Tests replace

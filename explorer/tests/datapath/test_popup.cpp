@@ -1,0 +1,73 @@
+// The progress pop-up during a fill: shown by the window system before the
+// first percentage is set, without timers running meanwhile.
+#include <QTimer>
+
+#include "driver.h"
+
+using namespace korvane::test;
+
+namespace {
+
+class PopUp : public WindowTest {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(TestDb::hasServer());
+    TestDb::exec(R"SQL(
+DROP DATABASE IF EXISTS kv_popup_off;
+CREATE DATABASE kv_popup_off;
+CREATE TABLE kv_popup_off.rows (n INT);
+INSERT INTO kv_popup_off.rows SELECT seq FROM kv_popup_off.seq_1_to_300;
+)SQL");
+    registerProgressBar();
+  }
+  static void TearDownTestSuite() { TestDb::exec("DROP DATABASE IF EXISTS kv_popup_off;"); }
+};
+
+// Starts a zero timer when the pop-up is shown, after the fill's one pass
+// of pending events.
+struct TimerAtShow : QObject {
+  QTimer timer;
+  int fired = 0;
+  TimerAtShow() {
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [this] { ++fired; });
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Show && qobject_cast<frmPercent *>(watched)) timer.start();
+    return false;
+  }
+};
+
+frmPercent *shownPopUp() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *p = qobject_cast<frmPercent *>(w); p && p->isVisible()) return p;
+  return nullptr;
+}
+
+TEST_F(PopUp, IsExposedBeforeTheFirstPercentAndNoTimerRunsMeanwhile) {
+  logonAsTestUser();
+  TimerAtShow timerAtShow;
+  qApp->installEventFilter(&timerAtShow);
+  int percents = 0, exposed = 0, painted = 0, timersDuringFill = 0;
+  frmPercent::setPercentObserver([&](int16_t) {
+    ++percents;
+    frmPercent *popup = shownPopUp();
+    exposed += popup && popup->windowHandle() && popup->windowHandle()->isExposed();
+    painted += popup && popup->testAttribute(Qt::WA_Mapped);
+    timersDuringFill += timerAtShow.fired;
+  });
+  click(tableNode("kv_popup_off", "rows"));
+  frmPercent::setPercentObserver({});
+  qApp->removeEventFilter(&timerAtShow);
+
+  EXPECT_EQ(percents, 300);
+  EXPECT_EQ(exposed, 300) << "Qt drops the repaints of a window not yet exposed";
+  EXPECT_EQ(painted, 300);
+  EXPECT_EQ(timersDuringFill, 0);
+  EXPECT_EQ(shownPopUp(), nullptr) << "the pop-up is gone after the fill";
+  QTest::qWait(0);
+  EXPECT_EQ(timerAtShow.fired, 1) << "the timer waited for the fill, and runs after it";
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The query dialog against the real test server: its history box, and
+// sends that arrive while a grid is being filled.
+#include "driver.h"
+
+using namespace korvane::test;
+
+namespace {
+
+class QueryDialog : public WindowTest {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(TestDb::hasServer());
+    TestDb::exec(R"SQL(
+DROP DATABASE IF EXISTS kv_query;
+CREATE DATABASE kv_query;
+CREATE TABLE kv_query.many (n INT);
+INSERT INTO kv_query.many SELECT seq FROM kv_query.seq_1_to_199;
+)SQL");
+    registerProgressBar();
+  }
+  static void TearDownTestSuite() { TestDb::exec("DROP DATABASE IF EXISTS kv_query;"); }
+
+  // Enter typed in the query box, waiting in the queue for the next pass
+  // of pending events.
+  static void queueEnter(frmQuery *q) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(q->txtQuery, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier));
+  }
+
+  QStringList history(const frmQuery *q) const {
+    QStringList h;
+    for (int i = 0; i < q->Combo1->count(); ++i) h << q->Combo1->itemText(i);
+    return h;
+  }
+};
+
+TEST_F(QueryDialog, TheHistoryBoxKeepsWhatTheUserLeftInIt) {
+  logonAsTestUser();
+  messages.shown.clear();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+
+  // The first accepted statement enters the list, not the box's text.
+  send(q, "DO 1");
+  ASSERT_EQ(history(q), QStringList({"DO 1"}));
+  EXPECT_EQ(q->Combo1->currentText(), QString());
+
+  // What the user typed into the box stays there, with and without a result.
+  QTest::keyClicks(q->Combo1->lineEdit(), "my draft");
+  send(q, "DO 2");
+  EXPECT_EQ(q->Combo1->currentText(), QString("my draft"));
+  send(q, "SELECT n FROM kv_query.many WHERE n < 3");
+  EXPECT_FALSE(q->isVisible()) << "a result was shown";
+  EXPECT_EQ(history(q), QStringList({"DO 1", "DO 2", "SELECT n FROM kv_query.many WHERE n < 3"}));
+  EXPECT_EQ(q->Combo1->currentText(), QString("my draft"));
+  EXPECT_EQ(messages.prompts(), std::vector<QString>({"Command DO 1 was send successfuly.",
+                                                      "Command DO 2 was send successfuly."}));
+
+  // Picking an entry still copies it into the query box.
+  q = openQuery();
+  q->Combo1->setCurrentIndex(1);
+  emit q->Combo1->activated(1);
+  EXPECT_EQ(q->txtQuery->text(), QString("DO 2"));
+}
+
+TEST_F(QueryDialog, ASecondSendDuringTheFillSendsItsOwnStatementAfterIt) {
+  logonAsTestUser();
+  messages.shown.clear();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  // The statement is typed and sent; a second Enter is still in the queue
+  // when the fill lets pending events run, with the statement in the box.
+  const QString statement = "SELECT n FROM kv_query.many";
+  QTest::keyClicks(q->txtQuery, statement);
+  queueEnter(q);
+  QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+  EXPECT_EQ(grid()->rowCount(), 199);
+  EXPECT_EQ(history(q), QStringList({statement})) << "the second send waits for the fill";
+
+  QCoreApplication::processEvents();  // the held-back send
+  EXPECT_EQ(history(q), QStringList({statement, statement}));
+  EXPECT_EQ(grid()->rowCount(), 199);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().prompt.toStdString();
+  EXPECT_TRUE(q->txtQuery->text().isEmpty());
+}
+
+TEST_F(QueryDialog, AnEmptySendDuringAFillDoesNothing) {
+  logonAsTestUser();
+  messages.shown.clear();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  // Enter in the empty query box, queued while a table fills the grid.
+  queueEnter(q);
+  click(tableNode("kv_query", "many"));
+  EXPECT_EQ(grid()->rowCount(), 199);
+
+  QCoreApplication::processEvents();  // where the held-back send would run
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().prompt.toStdString();
+  EXPECT_EQ(q->Combo1->count(), 0);
+  EXPECT_EQ(grid()->rowCount(), 199);
+}
+
+}  // namespace
