@@ -20,4 +20,4 @@ echo "Demo server on 127.0.0.1:$port (stop it with: scripts/demo.sh stop)"
 export MYSQL_TCP_PORT=$port
 KORVANE_DEFAULT_LOGON_PASSWORD=$(cat "$pwfile")
 export KORVANE_DEFAULT_LOGON_PASSWORD
-exec build/bin/Korvane
+exec build/bin/korvane
