@@ -34,7 +34,8 @@ for f in lib/korvane/registry/components.tsv lib/pkgconfig/quarvo.pc; do
   ! grep -F "$build" "$prefix/$f" || fail "$f names the build folder"
 done
 
-desktop-file-validate "$prefix/share/applications/korvane.desktop" || fail "desktop-file-validate"
+verdict=$(desktop-file-validate "$prefix/share/applications/korvane.desktop" 2>&1) || true
+[ -z "$verdict" ] || fail "desktop-file-validate: $verdict"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/korvane.1" 2>&1 >/dev/null)
 [ -z "$man_warnings" ] || fail "the manual page: $man_warnings"
 
