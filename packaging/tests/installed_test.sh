@@ -14,8 +14,12 @@ cmake=${2:?usage: installed_test.sh BUILD_DIR CMAKE}
 source "$KORVANE_SOURCE_DIR/explorer/tests/datapath/xsession.sh" "$build/bin"
 
 # --- Install and move ---------------------------------------------------------
+# The install's list of files in the build folder stays the user's own.
+manifest="$build/install_manifest.txt"
+[ -f "$manifest" ] && cp -p "$manifest" "$work/manifest"
 DESTDIR="$work/dest" "$cmake" --install "$build" --prefix /usr >"$work/install.log" \
   || { cat "$work/install.log"; fail "cmake --install failed"; }
+if [ -f "$work/manifest" ]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
 prefix="$work/moved"
 mv "$work/dest/usr" "$prefix"
 
