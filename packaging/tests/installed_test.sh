@@ -8,9 +8,10 @@
 #     logon, a table large enough for the progress pop-up, and the pop-up's
 #     bar drawn, so ProgressBar2 came from the installation's registry;
 #     afterwards no user registry exists.
-#   installed_test.sh BUILD_DIR CMAKE
-build=${1:?usage: installed_test.sh BUILD_DIR CMAKE}
-cmake=${2:?usage: installed_test.sh BUILD_DIR CMAKE}
+#   installed_test.sh BUILD_DIR CMAKE [CONSUMER_CFLAGS...]
+build=${1:?usage: installed_test.sh BUILD_DIR CMAKE [CONSUMER_CFLAGS...]}
+cmake=${2:?usage: installed_test.sh BUILD_DIR CMAKE [CONSUMER_CFLAGS...]}
+consumer_flags=("${@:3}")
 source "$KORVANE_SOURCE_DIR/explorer/tests/datapath/xsession.sh" "$build/bin"
 
 # --- Install and move ---------------------------------------------------------
@@ -50,7 +51,7 @@ cat >"$work/consumer.c" <<'C'
 int main(void) { return Q_MyPing() == -1 ? 0 : 1; } /* -1: no connection */
 C
 # shellcheck disable=SC2046
-cc -o "$work/consumer" "$work/consumer.c" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs quarvo) \
+cc "${consumer_flags[@]}" -o "$work/consumer" "$work/consumer.c" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs quarvo) \
   || fail "building against quarvo.pc"
 env -u LD_LIBRARY_PATH "$work/consumer" || fail "the program built against quarvo.pc did not run"
 
