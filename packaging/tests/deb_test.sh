@@ -5,7 +5,7 @@
 #   - holding the programs, the libraries, the registry with Tondra in it,
 #     the desktop entry (desktop-file-validate clean), the icon, the manual;
 #   - dpkg installs it into an empty root, where its programs run, and
-#     removes it again, leaving nothing behind.
+#     removes it again, leaving nothing behind (no maintainer scripts).
 #   deb_test.sh BUILD_DIR VERSION CPACK
 set -euo pipefail
 build=${1:?usage: deb_test.sh BUILD_DIR VERSION CPACK}
@@ -44,17 +44,13 @@ verdict=$(desktop-file-validate "$work/files/usr/share/applications/korvane.desk
 grep -Pq '^class\t\{B7389307-3B91-11D2-A76D-D06B47C10101\}\tTondra\.ProgressBar2\t.*\t\.\./libTondra\.so$' \
   "$work/files/usr/lib/korvane/registry/components.tsv" || fail "the package's registry does not hold Tondra"
 
-# Into an empty root with a database of its own, and out again. Its
-# maintainer scripts run outside that root; their ldconfig is a stand-in
-# here, since the real one would act on this machine.
+# Into an empty root with a dpkg database of its own, and out again.
 root="$work/root" admin="$work/dpkg"
-mkdir -p "$root" "$admin/info" "$admin/updates" "$work/bin"
+mkdir -p "$root" "$admin/info" "$admin/updates"
 touch "$admin/status" "$admin/available"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/ldconfig"
-chmod +x "$work/bin/ldconfig"
 in_root() {
-  PATH="$work/bin:$PATH" dpkg --admindir="$admin" --instdir="$root" --force-script-chrootless --force-not-root "$@" \
-    >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg $*"; }
+  dpkg --admindir="$admin" --instdir="$root" --force-not-root "$@" >>"$work/dpkg.log" 2>&1 \
+    || { cat "$work/dpkg.log"; fail "dpkg $*"; }
 }
 in_root --force-depends --install "$deb"
 # The installed tool runs and finds the installation's registry.
@@ -63,4 +59,7 @@ grep -qF "$root/usr/lib/korvane/registry/components.tsv" <<<"$usage" || fail "ko
 in_root --remove korvane
 left=$(find "$root" -mindepth 1)
 [ -z "$left" ] || fail "dpkg -r left behind: $left"
+# Nor does dpkg keep the package as removed but not purged.
+status=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Status}' korvane 2>/dev/null || true)
+[ -z "$status" ] || [ "$status" = not-installed ] || fail "after dpkg -r the package is $status"
 echo "package: $(basename "$deb"), Depends: $depends; installed and removed cleanly"
