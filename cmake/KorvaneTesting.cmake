@@ -4,7 +4,9 @@
 #   one GoogleTest program, one CTest test. DB: the test needs the
 #   throwaway MariaDB server of the run. QT: the program's main creates a
 #   QApplication (offscreen) before the tests run.
-# Every test program starts with its settings store, component registry
+#   LABELS: labels besides the one every test gets from its top folder
+#   (the top CMakeLists.txt).
+# Every test program starts with its settings store, component registries
 # and home in a fresh temp folder (testsupport/testmain.cpp).
 
 set(KORVANE_TESTDB_DIR ${CMAKE_BINARY_DIR}/testdb)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Korvane needs to build, test and run.
+# Installs the Debian packages Korvane needs to build, test, package and run.
 # Idempotent: does nothing when everything is present.
 set -euo pipefail
 
@@ -9,6 +9,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client openssl
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick xdotool xclip
+  dpkg-dev file desktop-file-utils man-db
 )
 
 missing=()

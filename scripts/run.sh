@@ -13,11 +13,13 @@ fi
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what runs: the program with its libraries, and Tondra registered in
+# the build tree's own registry.
+cmake --build build -j "$(nproc)" --target Korvane register_tondra
 
 read -r port pwfile < <(scripts/demo.sh start)
 echo "Demo server on 127.0.0.1:$port (stop it with: scripts/demo.sh stop)"
 export MYSQL_TCP_PORT=$port
 KORVANE_DEFAULT_LOGON_PASSWORD=$(cat "$pwfile")
 export KORVANE_DEFAULT_LOGON_PASSWORD
-exec build/bin/Korvane
+exec build/bin/korvane

@@ -63,7 +63,7 @@ void isolateUserState() {
   homeSlot() = tmpl;
   std::atexit(removeHome);
   const fs::path home = tmpl;
-  for (const char *sub : {"config", "data", "cache", "runtime", "registry"})
+  for (const char *sub : {"config", "data", "cache", "runtime", "registry", "system-registry"})
     fs::create_directories(home / sub);
   fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   setenv("HOME", tmpl.c_str(), 1);
@@ -72,6 +72,9 @@ void isolateUserState() {
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   setenv("KORVANE_REGISTRY_DIR", (home / "registry").c_str(), 1);
+  // An empty system registry too: a test sees only what it registers, not
+  // the build tree's registrations.
+  setenv("KORVANE_SYSTEM_REGISTRY_DIR", (home / "system-registry").c_str(), 1);
   if (TestDb::hasServer()) setenv("MYSQL_TCP_PORT", std::to_string(TestDb::port()).c_str(), 1);
 }
 

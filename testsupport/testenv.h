@@ -8,7 +8,8 @@
 namespace korvane::test {
 
 // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
-// XDG_RUNTIME_DIR and KORVANE_REGISTRY_DIR at a fresh temp folder, and
+// XDG_RUNTIME_DIR, KORVANE_REGISTRY_DIR and KORVANE_SYSTEM_REGISTRY_DIR at a
+// fresh temp folder, and
 // MYSQL_TCP_PORT at the test server when one runs. Called by the test
 // mains before anything else; the folder is removed at exit.
 void isolateUserState();

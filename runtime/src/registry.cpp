@@ -28,9 +28,27 @@ std::vector<std::string> splitTabs(const std::string &line) {
 
 bool fieldOk(const std::string &s) { return s.find_first_of("\t\r\n") == std::string::npos; }
 
-std::vector<std::string> readLines() {
+constexpr RegistryScope kLookupOrder[] = {RegistryScope::User, RegistryScope::System};
+
+// Where registerClass and the others write; System only while
+// registerLibrary(..., RegistryScope::System) runs.
+RegistryScope writeScope = RegistryScope::User;
+
+// The folder of the runtime library itself, as the loader found it.
+const fs::path &runtimeFolder() {
+  static const fs::path folder = [] {
+    Dl_info info{};
+    std::error_code ec;
+    if (!::dladdr(reinterpret_cast<void *>(&runtimeFolder), &info) || !info.dli_fname) return fs::path();
+    const fs::path file = fs::weakly_canonical(info.dli_fname, ec);
+    return ec ? fs::path() : file.parent_path();
+  }();
+  return folder;
+}
+
+std::vector<std::string> readLines(RegistryScope scope) {
   std::vector<std::string> lines;
-  std::ifstream in(registryFile());
+  std::ifstream in(registryFile(scope));
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) lines.push_back(line);
   return lines;
@@ -38,7 +56,8 @@ std::vector<std::string> readLines() {
 
 // Replaces the file whole, so a reader never sees half of it.
 Status writeLines(const std::vector<std::string> &lines) {
-  const fs::path file = registryFile();
+  const fs::path file = registryFile(writeScope);
+  if (file.empty()) return E_ACCESSDENIED;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
@@ -51,10 +70,31 @@ Status writeLines(const std::vector<std::string> &lines) {
   return ec ? E_ACCESSDENIED : S_OK;
 }
 
+// The path to write for `library`: relative to the system registry's folder
+// when the library lies in the runtime's own folder, else as given.
+std::string recordedPath(const std::string &library) {
+  if (writeScope != RegistryScope::System || runtimeFolder().empty()) return library;
+  std::error_code ec;
+  const fs::path lib = fs::weakly_canonical(library, ec);
+  if (ec) return library;
+  const fs::path inRuntime = lib.lexically_relative(runtimeFolder());
+  if (inRuntime.empty() || *inRuntime.begin() == "..") return library;
+  const fs::path registryFolder = fs::weakly_canonical(registryFile(RegistryScope::System).parent_path(), ec);
+  return ec ? library : lib.lexically_relative(registryFolder).string();
+}
+
+// A recorded library path, absolute: a relative one is read against the
+// folder of the registry that holds it.
+std::string resolvedPath(const std::string &recorded, RegistryScope scope) {
+  const fs::path p = recorded;
+  if (p.is_absolute() || p.empty()) return recorded;
+  return (registryFile(scope).parent_path() / p).lexically_normal().string();
+}
+
 // Rewrites the file without records of `kind` with id `id`, then adds `add`.
 Status replaceRecord(std::string_view kind, const Guid &id, const std::string &add) {
   std::vector<std::string> kept;
-  for (std::string &line : readLines()) {
+  for (std::string &line : readLines(writeScope)) {
     const auto f = splitTabs(line);
     if (f.size() >= 2 && f[0] == kind && Guid::parse(f[1]) == id) continue;
     kept.push_back(std::move(line));
@@ -80,16 +120,26 @@ std::optional<ClassRecord> parseClass(const std::vector<std::string> &f) {
 }
 
 std::optional<ClassRecord> findClassWhere(auto pred) {
-  for (const std::string &line : readLines())
-    if (auto r = parseClass(splitTabs(line)); r && pred(*r)) return r;
+  for (RegistryScope scope : kLookupOrder) {
+    for (const std::string &line : readLines(scope)) {
+      auto r = parseClass(splitTabs(line));
+      if (!r || !pred(*r)) continue;
+      r->library = resolvedPath(r->library, scope);
+      return r;
+    }
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
-fs::path registryFile() {
+fs::path registryFile(RegistryScope scope) {
   fs::path dir;
-  if (const char *d = std::getenv("KORVANE_REGISTRY_DIR"); d && *d) dir = d;
+  if (scope == RegistryScope::System) {
+    if (const char *d = std::getenv("KORVANE_SYSTEM_REGISTRY_DIR"); d && *d) dir = d;
+    else if (!runtimeFolder().empty()) dir = runtimeFolder() / "registry";
+    else return {};
+  } else if (const char *d = std::getenv("KORVANE_REGISTRY_DIR"); d && *d) dir = d;
   else if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x) dir = fs::path(x) / "Korvane" / "registry";
   else dir = fs::path(std::getenv("HOME") ? std::getenv("HOME") : ".") / ".local/share/Korvane/registry";
   return dir / "components.tsv";
@@ -101,7 +151,7 @@ Status registerClass(const ClassRecord &r) {
   std::snprintf(misc, sizeof misc, "0x%08X", r.miscStatus);
   std::ostringstream line;
   line << "class\t" << r.clsid.toString() << '\t' << r.progId << '\t' << r.typeLib.toString() << '\t'
-       << kThreading[static_cast<int>(r.threading)] << '\t' << misc << '\t' << r.library;
+       << kThreading[static_cast<int>(r.threading)] << '\t' << misc << '\t' << recordedPath(r.library);
   return replaceRecord("class", r.clsid, line.str());
 }
 
@@ -111,7 +161,7 @@ Status registerTypeLib(const TypeLibRecord &r) {
   if (!fieldOk(r.name) || !fieldOk(r.library)) return E_INVALIDARG;
   std::ostringstream line;
   line << "typelib\t" << r.id.toString() << '\t' << r.name << '\t' << r.major << '.' << r.minor << '\t'
-       << r.library;
+       << recordedPath(r.library);
   return replaceRecord("typelib", r.id, line.str());
 }
 
@@ -122,15 +172,17 @@ std::optional<ClassRecord> findClass(const Guid &clsid) {
 }
 
 std::optional<TypeLibRecord> findTypeLib(const Guid &libId) {
-  for (const std::string &line : readLines()) {
-    const auto f = splitTabs(line);
-    if (f.size() != 5 || f[0] != "typelib" || Guid::parse(f[1]) != libId) continue;
-    TypeLibRecord r{libId, f[2], 0, 0, f[4]};
-    unsigned major = 0, minor = 0;
-    std::sscanf(f[3].c_str(), "%u.%u", &major, &minor);
-    r.major = static_cast<std::uint16_t>(major);
-    r.minor = static_cast<std::uint16_t>(minor);
-    return r;
+  for (RegistryScope scope : kLookupOrder) {
+    for (const std::string &line : readLines(scope)) {
+      const auto f = splitTabs(line);
+      if (f.size() != 5 || f[0] != "typelib" || Guid::parse(f[1]) != libId) continue;
+      TypeLibRecord r{libId, f[2], 0, 0, resolvedPath(f[4], scope)};
+      unsigned major = 0, minor = 0;
+      std::sscanf(f[3].c_str(), "%u.%u", &major, &minor);
+      r.major = static_cast<std::uint16_t>(major);
+      r.minor = static_cast<std::uint16_t>(minor);
+      return r;
+    }
   }
   return std::nullopt;
 }
@@ -165,7 +217,7 @@ Status createInstance(const Guid &clsid, const Guid &iid, void **out) {
   return factory->createInstance(iid, out);
 }
 
-Status registerLibrary(const std::string &path, bool unregister) {
+Status registerLibrary(const std::string &path, bool unregister, RegistryScope scope) {
   std::error_code ec;
   const fs::path full = fs::canonical(path, ec);
   if (ec) return CO_E_DLLNOTFOUND;
@@ -174,7 +226,11 @@ Status registerLibrary(const std::string &path, bool unregister) {
   using EntryFn = Status (*)();
   auto entry = reinterpret_cast<EntryFn>(
       ::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
-  return entry ? entry() : CO_E_ERRORINDLL;
+  if (!entry) return CO_E_ERRORINDLL;
+  writeScope = scope;
+  const Status s = entry();
+  writeScope = RegistryScope::User;
+  return s;
 }
 
 }  // namespace korvane::rt
