@@ -1,6 +1,6 @@
 // bench_bridge_fuzz: a long run of the bridge's export fuzzer
-// (bridge/fuzz/export_fuzz.h) against a real server; prints the seed, the
-// calls made per export, and the first fault found, if any.
+// (bridge/tests/fuzz/export_fuzz.h) against a real server; prints the seed,
+// the calls made per export, and the first fault found, if any.
 //
 //   bench_bridge_fuzz [--seed S] [--seconds T] [--calls N] [--trace yes]
 //                     [--host H] [--port P] [--user U] [--password W]
