@@ -32,14 +32,14 @@
 #include <vector>
 
 #include "benchdb.h"
-#include "frmMain.h"
-#include "frmPercent.h"
+#include "forms/frmMain.h"
+#include "forms/frmPercent.h"
 #include "korvane/runtime/registry.h"
-#include "listview.h"
-#include "module1.h"
 #include "quarvo.h"
-#include "toolkit.h"
-#include "treeview.h"
+#include "state/module1.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
 
 namespace fs = std::filesystem;
 using bench::die;

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "cellviewer.h"
-#include "listview.h"
+#include "toolkit/cellviewer.h"
+#include "toolkit/listview.h"
 
 using toolkit::ListViewControl;
 

@@ -1,4 +1,4 @@
-#include "fillguard.h"
+#include "forms/fillguard.h"
 
 #include <QTimer>
 

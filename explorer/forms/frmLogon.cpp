@@ -1,4 +1,4 @@
-#include "frmLogon.h"
+#include "forms/frmLogon.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <quarvo.h>
 
-#include "fillguard.h"
-#include "frmMain.h"
-#include "module1.h"
-#include "toolkit.h"
+#include "forms/fillguard.h"
+#include "forms/frmMain.h"
+#include "state/module1.h"
+#include "toolkit/toolkit.h"
 
 using namespace Module1;
 using toolkit::MsgBox;

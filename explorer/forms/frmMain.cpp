@@ -1,6 +1,6 @@
-#include "frmMain.h"
+#include "forms/frmMain.h"
 
-#include "fillguard.h"
+#include "forms/fillguard.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "frmLogon.h"
-#include "frmQuery.h"
+#include "forms/frmLogon.h"
+#include "forms/frmQuery.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"

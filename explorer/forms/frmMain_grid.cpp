@@ -5,13 +5,13 @@
 #include <memory>
 #include <quarvo.h>
 
-#include "fillguard.h"
-#include "frmMain.h"
-#include "frmPercent.h"
-#include "listview.h"
-#include "module1.h"
-#include "toolkit.h"
-#include "treeview.h"
+#include "forms/fillguard.h"
+#include "forms/frmMain.h"
+#include "forms/frmPercent.h"
+#include "state/module1.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
 
 using namespace Module1;
 

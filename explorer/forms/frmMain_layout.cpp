@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <cmath>
 
-#include "frmMain.h"
+#include "forms/frmMain.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"

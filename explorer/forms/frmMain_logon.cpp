@@ -2,10 +2,10 @@
 // and Exit, which ends the program too.
 #include <quarvo.h>
 
-#include "fillguard.h"
-#include "frmMain.h"
-#include "module1.h"
-#include "toolkit.h"
+#include "forms/fillguard.h"
+#include "forms/frmMain.h"
+#include "state/module1.h"
+#include "toolkit/toolkit.h"
 
 using namespace Module1;
 using toolkit::MsgBox;

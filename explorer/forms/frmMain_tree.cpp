@@ -2,9 +2,9 @@
 #include <QListWidget>
 #include <quarvo.h>
 
-#include "frmMain.h"
-#include "module1.h"
-#include "treeview.h"
+#include "forms/frmMain.h"
+#include "state/module1.h"
+#include "toolkit/treeview.h"
 
 using namespace Module1;
 

@@ -1,4 +1,4 @@
-#include "frmPercent.h"
+#include "forms/frmPercent.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,7 +6,7 @@
 
 #include "korvane/runtime/host.h"
 #include "tondra.h"
-#include "toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace rt = korvane::rt;
 

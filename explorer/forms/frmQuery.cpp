@@ -1,4 +1,4 @@
-#include "frmQuery.h"
+#include "forms/frmQuery.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,10 +10,10 @@
 #include <limits>
 #include <quarvo.h>
 
-#include "fillguard.h"
-#include "frmMain.h"
-#include "module1.h"
-#include "toolkit.h"
+#include "forms/fillguard.h"
+#include "forms/frmMain.h"
+#include "state/module1.h"
+#include "toolkit/toolkit.h"
 
 using namespace Module1;
 

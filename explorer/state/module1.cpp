@@ -1,4 +1,4 @@
-#include "module1.h"
+#include "state/module1.h"
 
 #include <quarvo.h>
 

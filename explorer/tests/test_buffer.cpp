@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module1.h"
+#include "state/module1.h"
 #include "testenv.h"
 
 using korvane::test::TestDb;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cellstore.h"
+#include "toolkit/cellstore.h"
 
 using toolkit::CellColumn;
 using toolkit::displayPrefix;

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "frmMain.h"
-#include "toolkit.h"
+#include "forms/frmMain.h"
+#include "toolkit/toolkit.h"
 
 TEST(EndProgram, LeavesTheEventLoopWithoutClosingSteps) {
   frmMain w;

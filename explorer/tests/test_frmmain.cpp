@@ -12,13 +12,13 @@
 #include <QTest>
 #include <memory>
 
-#include "frmLogon.h"
-#include "frmMain.h"
-#include "frmQuery.h"
-#include "listview.h"
+#include "forms/frmLogon.h"
+#include "forms/frmMain.h"
+#include "forms/frmQuery.h"
 #include "qtprint.h"
-#include "toolkit.h"
-#include "treeview.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
 
 using namespace toolkit;
 

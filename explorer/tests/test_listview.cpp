@@ -12,11 +12,11 @@
 #include <QTreeView>
 #include <string>
 
-#include "cellviewer.h"
-#include "listview.h"
 #include "qtprint.h"
 #include "testenv.h"
-#include "toolkit.h"
+#include "toolkit/cellviewer.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
 
 using toolkit::CellViewer;
 using toolkit::GridModel;

@@ -1,7 +1,7 @@
 // Module1: the connection variables at start and TrimAtNul.
 #include <gtest/gtest.h>
 
-#include "module1.h"
+#include "state/module1.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <climits>
 #include <stdexcept>
 
-#include "frmMain.h"
-#include "listview.h"
+#include "forms/frmMain.h"
 #include "testenv.h"
-#include "toolkit.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
 
 using namespace toolkit;
 

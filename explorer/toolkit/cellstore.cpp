@@ -1,4 +1,4 @@
-#include "cellstore.h"
+#include "toolkit/cellstore.h"
 
 #include <algorithm>
 #include <cstring>

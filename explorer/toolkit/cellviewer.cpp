@@ -1,4 +1,4 @@
-#include "cellviewer.h"
+#include "toolkit/cellviewer.h"
 
 #include <QFontDatabase>
 #include <QMimeData>

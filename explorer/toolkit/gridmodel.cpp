@@ -1,10 +1,10 @@
-#include "gridmodel.h"
+#include "toolkit/gridmodel.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "cellstore.h"
+#include "toolkit/cellstore.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "listview.h"
+#include "toolkit/listview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,8 +14,8 @@
 #include <set>
 #include <string>
 
-#include "cellviewer.h"
-#include "toolkit.h"
+#include "toolkit/cellviewer.h"
+#include "toolkit/toolkit.h"
 
 namespace toolkit {
 

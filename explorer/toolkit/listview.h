@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <string_view>
 
-#include "gridmodel.h"
+#include "toolkit/gridmodel.h"
 
 class QStackedWidget;
 class QListView;

@@ -1,4 +1,4 @@
-#include "treeview.h"
+#include "toolkit/treeview.h"
 
 namespace toolkit {
 namespace {

@@ -16,17 +16,17 @@
 
 #include <deque>
 
-#include "frmLogon.h"
-#include "frmMain.h"
-#include "frmPercent.h"
-#include "frmQuery.h"
+#include "forms/frmLogon.h"
+#include "forms/frmMain.h"
+#include "forms/frmPercent.h"
+#include "forms/frmQuery.h"
 #include "korvane/runtime/registry.h"
-#include "listview.h"
-#include "module1.h"
 #include "qtprint.h"
+#include "state/module1.h"
 #include "testenv.h"
-#include "toolkit.h"
-#include "treeview.h"
+#include "toolkit/listview.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
 
 namespace korvane::test {
 
