@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "korvane/runtime/host.h"
+#include "korvane/runtime/registry.h"
 #include "tondra.h"
 
 namespace rt = korvane::rt;
@@ -43,11 +44,11 @@ void measure(const char *what, rt::ControlInstance &bar, std::int16_t (*percentO
 
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A registry of our own, holding the Tondra built beside this program.
+  // An empty user registry of our own: ProgressBar2 comes from the build
+  // tree's registry, the Tondra built beside this program.
   char dir[] = "/tmp/korvane-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   setenv("KORVANE_REGISTRY_DIR", dir, 1);
-  const fs::path library = fs::canonical("/proc/self/exe").parent_path() / "libTondra.so";
 
   int status = 1;
   {
@@ -59,8 +60,7 @@ int main(int argc, char **argv) {
     rt::Site site(&popup);
     rt::ControlInstance bar;
     rt::MemoryPropertyBag none;
-    if (rt::succeeded(rt::registerLibrary(library)) &&
-        rt::succeeded(bar.create(tondra::CLSID_ProgressBar2, site))) {
+    if (rt::succeeded(bar.create(tondra::CLSID_ProgressBar2, site))) {
       bar.onCreate();
       bar.loadProperties(none);
       bar.place(75, 75, 451 * 15, 26 * 15);
@@ -69,7 +69,8 @@ int main(int argc, char **argv) {
       measure("a new value each time:", bar, [](int row) { return std::int16_t(row % 101); });
       status = 0;
     } else {
-      std::fprintf(stderr, "cannot create ProgressBar2 from %s\n", library.c_str());
+      std::fprintf(stderr, "cannot create ProgressBar2: is it in %s?\n",
+                   rt::registryFile(rt::RegistryScope::System).c_str());
     }
   }
   fs::remove_all(dir);

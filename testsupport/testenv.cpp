@@ -63,7 +63,7 @@ void isolateUserState() {
   homeSlot() = tmpl;
   std::atexit(removeHome);
   const fs::path home = tmpl;
-  for (const char *sub : {"config", "data", "cache", "runtime", "registry", "system-registry"})
+  for (const char *sub : {"config", "data", "cache", "runtime", "registry"})
     fs::create_directories(home / sub);
   fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   setenv("HOME", tmpl.c_str(), 1);
@@ -72,13 +72,23 @@ void isolateUserState() {
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   setenv("KORVANE_REGISTRY_DIR", (home / "registry").c_str(), 1);
-  // An empty system registry too: a test sees only what it registers, not
-  // the build tree's registrations.
-  setenv("KORVANE_SYSTEM_REGISTRY_DIR", (home / "system-registry").c_str(), 1);
+  unsetenv("KORVANE_SYSTEM_REGISTRY_DIR");
   if (TestDb::hasServer()) setenv("MYSQL_TCP_PORT", std::to_string(TestDb::port()).c_str(), 1);
 }
 
 const std::string &privateHome() { return homeSlot(); }
+
+EmptySystemRegistry::EmptySystemRegistry() : dir_((fs::path(privateHome()) / "system-registry").string()) {
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  setenv("KORVANE_SYSTEM_REGISTRY_DIR", dir_.c_str(), 1);
+}
+
+EmptySystemRegistry::~EmptySystemRegistry() {
+  unsetenv("KORVANE_SYSTEM_REGISTRY_DIR");
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
 
 std::string TestDb::dir() { return envOr("KORVANE_TESTDB_DIR", ""); }
 

@@ -8,11 +8,28 @@
 namespace korvane::test {
 
 // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
-// XDG_RUNTIME_DIR, KORVANE_REGISTRY_DIR and KORVANE_SYSTEM_REGISTRY_DIR at a
-// fresh temp folder, and
-// MYSQL_TCP_PORT at the test server when one runs. Called by the test
-// mains before anything else; the folder is removed at exit.
+// XDG_RUNTIME_DIR and KORVANE_REGISTRY_DIR at a fresh temp folder, and
+// MYSQL_TCP_PORT at the test server when one runs. The system registry is
+// the build tree's own (bin/registry), as for the build's Korvane, with
+// Tondra in it. Called by the test mains before anything else; the folder
+// is removed at exit.
 void isolateUserState();
+
+// For the tests of registration: while one lives, the system registry is
+// an empty folder of the test's own, so that lookups see only what the
+// test registers.
+class EmptySystemRegistry {
+ public:
+  EmptySystemRegistry();
+  ~EmptySystemRegistry();
+  EmptySystemRegistry(const EmptySystemRegistry &) = delete;
+  EmptySystemRegistry &operator=(const EmptySystemRegistry &) = delete;
+  // The folder, its components.tsv not yet written.
+  const std::string &dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
 
 // The temp folder made by isolateUserState().
 const std::string &privateHome();

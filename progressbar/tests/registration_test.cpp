@@ -23,7 +23,13 @@ int regsvr(const std::string &options) {
   return std::system(cmd.c_str());
 }
 
-TEST(Registration, ToolRegistersCreatesAndUnregisters) {
+// Without the build tree's registry underneath: what these tests register
+// is all there is.
+struct Registration : testing::Test {
+  korvane::test::EmptySystemRegistry systemRegistry;
+};
+
+TEST_F(Registration, ToolRegistersCreatesAndUnregisters) {
   ASSERT_EQ(regsvr("/u"), 0);
   rt::Guid clsid;
   EXPECT_EQ(rt::clsidFromProgId(kProgIdText, clsid), rt::REGDB_E_CLASSNOTREG);
@@ -62,12 +68,12 @@ TEST(Registration, ToolRegistersCreatesAndUnregisters) {
   EXPECT_FALSE(rt::findTypeLib(kLibId));
 }
 
-TEST(Registration, ToolReportsFailure) {
+TEST_F(Registration, ToolReportsFailure) {
   EXPECT_NE(std::system(("'" + korvane::test::binDir() + "/korvane-regsvr' /nonexistent/libX.so 2>/dev/null").c_str()), 0);
   EXPECT_NE(std::system(("'" + korvane::test::binDir() + "/korvane-regsvr' 2>/dev/null").c_str()), 0);
 }
 
-TEST(Registration, CanUnloadOnlyWhileNothingLives) {
+TEST_F(Registration, CanUnloadOnlyWhileNothingLives) {
   registerTondra();
   Library lib;
   ASSERT_TRUE(lib.handle);
@@ -92,7 +98,7 @@ TEST(Registration, CanUnloadOnlyWhileNothingLives) {
   EXPECT_EQ(lib.canUnloadNow(), rt::S_OK);
 }
 
-TEST(Registration, ClassObjectOnlyForItsClass) {
+TEST_F(Registration, ClassObjectOnlyForItsClass) {
   Library lib;
   using GetClassObject = rt::Status (*)(const rt::Guid &, const rt::Guid &, void **);
   auto get = lib.entry<GetClassObject>("DllGetClassObject");
@@ -103,7 +109,7 @@ TEST(Registration, ClassObjectOnlyForItsClass) {
   EXPECT_EQ(lib.canUnloadNow(), rt::S_OK);
 }
 
-TEST(Registration, PublishedDescription) {
+TEST_F(Registration, PublishedDescription) {
   Library lib;
   const rt::Project &p = lib.project();
   const rt::TypeLibDesc &tl = *p.typeLib;

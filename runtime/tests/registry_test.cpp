@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "korvane/runtime/registry.h"
@@ -30,28 +29,12 @@ std::string readFile(const fs::path &file) {
   return text.str();
 }
 
-// Sets or removes an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char *name_;
-  std::optional<std::string> old_;
-};
-
 // Both registries in the test's own folders, empty at the start.
 struct Layers : testing::Test {
   const fs::path user = std::getenv("KORVANE_REGISTRY_DIR");
-  const fs::path system = std::getenv("KORVANE_SYSTEM_REGISTRY_DIR");
-  void TearDown() override {
-    fs::remove(user / "components.tsv");
-    fs::remove(system / "components.tsv");
-  }
+  korvane::test::EmptySystemRegistry systemRegistry;
+  const fs::path system = systemRegistry.dir();
+  void TearDown() override { fs::remove(user / "components.tsv"); }
 };
 
 TEST_F(Layers, TheUsersRegistrationHidesTheSystems) {
@@ -97,10 +80,9 @@ TEST_F(Layers, TheUsersRegistrationHidesTheSystems) {
   EXPECT_EQ(readFile(system / "components.tsv"), systemText);
 }
 
-// Without the test's override, the system registry is the build tree's own,
-// beside the runtime library, and the build registered Tondra in it.
+// The system registry is the build tree's own, beside the runtime library,
+// and the build registered Tondra in it.
 TEST(SystemRegistry, TheBuildTreesRegistryHoldsTondra) {
-  ScopedEnv noOverride("KORVANE_SYSTEM_REGISTRY_DIR", nullptr);
   const fs::path bin = fs::canonical(korvane::test::binDir());
   EXPECT_EQ(rt::registryFile(rt::RegistryScope::System), bin / "registry" / "components.tsv");
 
@@ -130,8 +112,7 @@ TEST(SystemRegistry, TheToolWritesTheRegistryOfItsOwnRuntime) {
     fs::copy_file(bin / file, tree / file, fs::copy_options::overwrite_existing);
   const fs::path registry = tree / "registry" / "components.tsv";
   auto regsvr = [&](const std::string &args) {
-    const std::string cmd = "env -u KORVANE_SYSTEM_REGISTRY_DIR LD_LIBRARY_PATH='" + tree.string() + "' '" +
-                            (tree / "korvane-regsvr").string() + "' " + args;
+    const std::string cmd = "LD_LIBRARY_PATH='" + tree.string() + "' '" + (tree / "korvane-regsvr").string() + "' " + args;
     return std::system(cmd.c_str());
   };
 

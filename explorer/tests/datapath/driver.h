@@ -20,7 +20,6 @@
 #include "forms/frmMain.h"
 #include "forms/frmPercent.h"
 #include "forms/frmQuery.h"
-#include "korvane/runtime/registry.h"
 #include "qtprint.h"
 #include "state/module1.h"
 #include "testenv.h"
@@ -60,12 +59,6 @@ struct MessageLog {
 
 class WindowTest : public testing::Test {
 protected:
-  // The progress pop-up finds its control through this program's own
-  // (temporary) registry.
-  static void registerProgressBar() {
-    ASSERT_EQ(korvane::rt::registerLibrary(binDir() + "/libTondra.so"), 0);
-  }
-
   void SetUp() override {
     messages.install();
     toolkit::setEndProgramHook([this] { ++programEnds; });

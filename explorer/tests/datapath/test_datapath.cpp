@@ -79,7 +79,6 @@ protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
     TestDb::exec(DataSql);
-    registerProgressBar();
   }
   static void TearDownTestSuite() {
     TestDb::exec("DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"

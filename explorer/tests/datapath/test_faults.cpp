@@ -70,7 +70,6 @@ int silentListener(int port) {
 class Faults : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    registerProgressBar();
     ASSERT_EQ(script("testdb.sh setup " + serverDir()), 0);
     std::ifstream in(serverDir() + "/port");
     std::string port;

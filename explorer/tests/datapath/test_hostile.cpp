@@ -35,7 +35,6 @@ class Hostile : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
-    registerProgressBar();
     QString sql = "DROP DATABASE IF EXISTS kvh_safe; CREATE DATABASE kvh_safe;"
                   "CREATE TABLE kvh_safe.victim (n INT); INSERT INTO kvh_safe.victim VALUES (1);"
                   "DROP DATABASE IF EXISTS " + quoted(HostileDb) + "; CREATE DATABASE " + quoted(HostileDb) +

@@ -18,7 +18,6 @@ CREATE DATABASE kv_popup_off;
 CREATE TABLE kv_popup_off.rows (n INT);
 INSERT INTO kv_popup_off.rows SELECT seq FROM kv_popup_off.seq_1_to_300;
 )SQL");
-    registerProgressBar();
   }
   static void TearDownTestSuite() { TestDb::exec("DROP DATABASE IF EXISTS kv_popup_off;"); }
 };

@@ -16,7 +16,6 @@ CREATE DATABASE kv_query;
 CREATE TABLE kv_query.many (n INT);
 INSERT INTO kv_query.many SELECT seq FROM kv_query.seq_1_to_199;
 )SQL");
-    registerProgressBar();
   }
   static void TearDownTestSuite() { TestDb::exec("DROP DATABASE IF EXISTS kv_query;"); }
 

@@ -41,8 +41,8 @@ xs_start_xvfb() {
 
 # xs_start_korvane: starts the build's Korvane on the xcb plugin against the
 # test server; its output goes to $work/korvane.log, its pid to $korvane.
+# ProgressBar2 comes from the build tree's registry.
 xs_start_korvane() {
-  "$bin/korvane-regsvr" "$bin/libTondra.so" >/dev/null
   unset QT_QPA_PLATFORM
   # In a sanitized build: whole stacks for allocations, so that the
   # suppressions for the D-Bus libraries (cmake/lsan.supp) match allocations
