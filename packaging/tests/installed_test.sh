@@ -93,7 +93,9 @@ sleep 0.5
 xdotool key Down
 
 # The pop-up shows while the grid fills. Once it is there, Korvane is held
-# still (SIGSTOP) for each look, so that the screen holds what it drew.
+# still (SIGSTOP) for each look, so that the screen holds what it drew. The
+# looks are read once the pop-up is gone: reading them takes longer than
+# the fill.
 popup=
 for _ in $(seq 1 1000); do
   popup=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1) || true
@@ -108,32 +110,32 @@ done
 blue_pixels() { convert "$1" -alpha off -fx '(b - max(r, g)) > 0.25' -format '%[fx:round(mean * w * h)]' info:; }
 # A window that was never painted is all black (Xvfb's background).
 unpainted() { [ "$(convert "$1" -alpha off -fx 'r + g + b == 0' -format '%[fx:mean > 0.9]' info:)" = 1 ]; }
-bar_pixels=0 looks=0 painted=0
-while [ "$bar_pixels" -le 100 ]; do
+looks=0
+while [ "$looks" -lt 50 ]; do
   kill -STOP "$korvane"
   if ! xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; then
     kill -CONT "$korvane"
     break
   fi
   eval "$(xdotool getwindowgeometry --shell "$popup")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/popup.png"
-  kill -CONT "$korvane"
   looks=$((looks + 1))
-  unpainted "$work/popup.png" && continue
-  painted=$looks
-  bar_pixels=$(blue_pixels "$work/popup.png")
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/popup-$looks.png"
+  kill -CONT "$korvane"
+  sleep 0.02
 done
-[ -n "${KORVANE_SHOT_DIR:-}" ] && cp "$work/popup.png" "$KORVANE_SHOT_DIR/installed-popup.png"
-echo "pop-up: $looks looks, painted in look $painted (0: never), $bar_pixels pixels of the bar's blues"
-if [ "$painted" -gt 0 ]; then
-  [ "$bar_pixels" -gt 100 ] || fail "the pop-up shows no progress bar: ProgressBar2 was not created"
-else
-  # The pop-up is shown and the grid filled without the event loop running
-  # in between, so on X11 it may never be exposed (and so never painted)
-  # before it goes; the library check below still tells where the control
-  # came from.
-  echo "NOTE: the pop-up was never painted while it showed"
-fi
+# The fill waits for the pop-up's first expose, so it is painted, bar
+# included, before the rows come. The look with the longest bar counts.
+bar_pixels=0 painted=0 best=0
+for look in $(seq 1 "$looks"); do
+  unpainted "$work/popup-$look.png" && continue
+  [ "$painted" -gt 0 ] || painted=$look
+  pixels=$(blue_pixels "$work/popup-$look.png")
+  [ "$pixels" -gt "$bar_pixels" ] && bar_pixels=$pixels best=$look
+done
+[ -n "${KORVANE_SHOT_DIR:-}" ] && [ "$best" -gt 0 ] && cp "$work/popup-$best.png" "$KORVANE_SHOT_DIR/installed-popup.png"
+echo "pop-up: $looks looks, painted from look $painted (0: never), $bar_pixels pixels of the bar's blues in look $best"
+[ "$painted" -gt 0 ] || fail "the pop-up was never painted while it showed ($looks looks)"
+[ "$bar_pixels" -gt 100 ] || fail "the pop-up shows no progress bar: ProgressBar2 was not created"
 gone Form1 || fail "the progress pop-up stayed"
 kill -0 "$korvane" 2>/dev/null || fail "Korvane ended"
 # The control was created from the installed tree's Tondra (nothing but
