@@ -1,0 +1,75 @@
+// The cell store of the grid: one column of cells as UTF-8 bytes, row after
+// row, in a few large chunks instead of one object per cell.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+// ---- Number encoding ------------------------------------------------------------
+// A cell's length is written as a varint: seven bits a byte, lowest first,
+// the top bit set on every byte but the last.
+size_t varintSize(size_t n);
+char *putVarint(char *p, size_t n);
+const char *getVarint(const char *p, size_t &n);
+
+// ---- Cell store -----------------------------------------------------------------
+// One column of cells, row after row. A cell is its length as a varint
+// followed by its bytes. The cells of each block of 16 rows lie together in
+// one chunk, and a block record points at the first of them, so reaching a
+// cell skips at most 15 others. Chunks never move once written; an append
+// that does not fit moves only the unfinished block to a fresh chunk. The
+// cost over the bytes is about one byte per cell and half a byte per row.
+class CellColumn {
+public:
+  static constexpr uint32_t BlockRows = 16;
+  static constexpr size_t ChunkBytes = 256 * 1024;
+
+  uint32_t size() const { return count_; }
+
+  void append(std::string_view s);
+  std::string_view at(uint32_t row) const;
+
+  // Keeps the first `rows` cells.
+  void truncate(uint32_t rows);
+
+  // Rewrites the cells from `row` on: `edit` gets them as strings.
+  template <class Edit>
+  void rewriteFrom(uint32_t row, Edit edit) {
+    std::vector<std::string> tail;
+    tail.reserve(count_ - std::min(row, count_));
+    for (uint32_t r = row; r < count_; ++r) tail.emplace_back(at(r));
+    edit(tail);
+    truncate(row);
+    for (const std::string &s : tail) append(s);
+  }
+
+  size_t memoryBytes() const;
+
+private:
+  struct Chunk {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+    size_t used = 0;
+  };
+  struct Block {
+    uint32_t chunk;
+    uint32_t offset;
+  };
+
+  size_t room() const { return chunks_.back().capacity - chunks_.back().used; }
+  void newChunk(size_t capacity);
+  void moveOpenBlock(size_t need);
+
+  std::vector<Chunk> chunks_;
+  std::vector<Block> blocks_;
+  uint32_t count_ = 0;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,158 @@
+#include "gridmodel.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cellstore.h"
+
+namespace toolkit {
+
+struct GridModel::Store {
+  struct Header {
+    QString text;
+    float widthTwips;
+  };
+  std::vector<Header> headers;
+  std::vector<CellColumn> cells;  // [0] item texts, [n] sub-item n; short columns end in ""
+  int rows = 0;       // items held
+  int announced = 0;  // items the views have been told of
+  bool bulk = false;
+};
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), store_(std::make_unique<Store>()) {}
+GridModel::~GridModel() = default;
+
+int GridModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : store_->announced;
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(store_->headers.size());
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return cellText(index.row(), index.column());
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return section >= 0 && section < int(store_->headers.size()) ? store_->headers[size_t(section)].text
+                                                                : QString();
+}
+
+void GridModel::clearColumns() {
+  beginResetModel();
+  store_->headers.clear();
+  endResetModel();
+}
+
+void GridModel::addColumn(const QString &text, float widthTwips) {
+  const int n = int(store_->headers.size());
+  beginInsertColumns({}, n, n);
+  store_->headers.push_back({text, widthTwips});
+  endInsertColumns();
+}
+
+QString GridModel::columnText(int column) const {
+  return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].text
+                                                             : QString();
+}
+
+float GridModel::columnWidthTwips(int column) const {
+  return column >= 0 && column < int(store_->headers.size())
+             ? store_->headers[size_t(column)].widthTwips
+             : 0.0f;
+}
+
+int GridModel::itemCount() const { return store_->rows; }
+
+void GridModel::clearItems() {
+  beginResetModel();
+  store_->cells.clear();
+  store_->rows = store_->announced = 0;
+  endResetModel();
+}
+
+int GridModel::addItem(int position, std::string_view text) {
+  Store &s = *store_;
+  if (s.cells.empty()) s.cells.resize(1);
+  const int row = std::clamp(position, 1, s.rows + 1) - 1;
+  if (row == s.rows) {  // the usual case: append
+    const bool tell = !s.bulk && s.announced == s.rows;
+    if (tell) beginInsertRows({}, row, row);
+    s.cells[0].append(text);
+    ++s.rows;
+    if (tell) {
+      s.announced = s.rows;
+      endInsertRows();
+    }
+    return row;
+  }
+  // Inserting before other items shifts them: tell the views of what is
+  // pending first, then of this row alone.
+  const bool bulk = s.bulk;
+  endBulkAppend();
+  beginInsertRows({}, row, row);
+  for (size_t c = 0; c < s.cells.size(); ++c) {
+    if (s.cells[c].size() <= uint32_t(row)) continue;
+    s.cells[c].rewriteFrom(uint32_t(row), [&](std::vector<std::string> &tail) {
+      tail.insert(tail.begin(), c == 0 ? std::string(text) : std::string());
+    });
+  }
+  ++s.rows;
+  s.announced = s.rows;
+  endInsertRows();
+  s.bulk = bulk;
+  return row;
+}
+
+void GridModel::setSubItem(int row, int subItem, std::string_view text) {
+  Store &s = *store_;
+  if (row < 0 || row >= s.rows || subItem < 1) return;
+  if (s.cells.size() <= size_t(subItem)) s.cells.resize(size_t(subItem) + 1);
+  CellColumn &col = s.cells[size_t(subItem)];
+  if (col.size() <= uint32_t(row)) {
+    while (col.size() < uint32_t(row)) col.append({});
+    col.append(text);
+  } else {
+    col.rewriteFrom(uint32_t(row), [&](std::vector<std::string> &tail) { tail[0] = text; });
+  }
+  if (row < s.announced && subItem < columnCount()) {
+    const QModelIndex i = index(row, subItem);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+  }
+}
+
+std::string_view GridModel::cellBytes(int row, int column) const {
+  const Store &s = *store_;
+  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return {};
+  const CellColumn &col = s.cells[size_t(column)];
+  return uint32_t(row) < col.size() ? col.at(uint32_t(row)) : std::string_view();
+}
+
+QString GridModel::cellText(int row, int column) const {
+  const std::string_view b = cellBytes(row, column);
+  return QString::fromUtf8(b.data(), qsizetype(b.size()));
+}
+
+void GridModel::beginBulkAppend() { store_->bulk = true; }
+
+void GridModel::endBulkAppend() {
+  Store &s = *store_;
+  s.bulk = false;
+  if (s.rows == s.announced) return;
+  beginInsertRows({}, s.announced, s.rows - 1);
+  s.announced = s.rows;
+  endInsertRows();
+}
+
+size_t GridModel::memoryBytes() const {
+  size_t n = sizeof(Store) + store_->cells.capacity() * sizeof(CellColumn);
+  for (const CellColumn &c : store_->cells) n += c.memoryBytes();
+  for (const auto &h : store_->headers) n += sizeof h + size_t(h.text.capacity()) * 2;
+  return n;
+}
+
+}  // namespace toolkit
