@@ -9,3 +9,14 @@
 #include <functional>
 
 void whenNotFilling(QObject *context, std::function<void()> action);
+
+// True while a fill runs (a FillScope lives).
+bool isFilling();
+
+// Marks a fill as running for as long as it lives.
+struct FillScope {
+  FillScope();
+  ~FillScope();
+  FillScope(const FillScope &) = delete;
+  FillScope &operator=(const FillScope &) = delete;
+};

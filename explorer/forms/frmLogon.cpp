@@ -154,28 +154,3 @@ void frmLogon::CmdConnect_Click() {
 }
 
 void frmLogon::CmdCancel_Click() { close(); }
-
-// ---- The lifecycle items of the main window's "Logon" menu ---------------
-
-void frmMain::mnuDisconnect_Click() {
-  whenNotFilling(this, [] {
-    Q_FreeMe();
-    Q_fnClose();
-    IsConnected = false;
-  });
-}
-
-void frmMain::mnuExit_Click() {
-  whenNotFilling(this, [] {
-    if (IsConnected) {
-      const auto answer =
-          MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
-                     QStringLiteral("Are you sure to exit ?"),
-                 MsgButtons::YesNo, MsgIcon::Information);
-      if (answer != toolkit::MsgResult::Yes) return;
-    }
-    Q_FreeMe();
-    Q_fnClose();
-    toolkit::EndProgram();
-  });
-}

@@ -63,15 +63,12 @@ public:
   // Pours the bridge's current result into the grid under the progress
   // pop-up. `cellWidth` is the width of the cell buffer.
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
-  // True while LoadGrid runs: actions that would send a statement are held
-  // back until it ends.
-  static bool isFilling();
 
   // ---- Handlers ------------------------------------------------------------
   void mnuConnect_Click();      // frmMain.cpp
   void mnuSndQuery_Click();     // frmMain.cpp
-  void mnuDisconnect_Click();   // frmLogon.cpp (the connection lifecycle)
-  void mnuExit_Click();         // frmLogon.cpp
+  void mnuDisconnect_Click();   // frmMain_logon.cpp
+  void mnuExit_Click();         // frmMain_logon.cpp
   void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_grid.cpp (table browser)
 
 protected:

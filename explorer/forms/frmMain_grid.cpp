@@ -1,7 +1,6 @@
 // The result grid: emptying it, pouring the bridge's current result into
 // it under the progress pop-up, and the table browser that fills it when a
 // table is clicked in the tree.
-#include <QTimer>
 #include <QTreeWidgetItem>
 #include <memory>
 #include <quarvo.h>
@@ -15,34 +14,6 @@
 #include "treeview.h"
 
 using namespace Module1;
-
-namespace {
-
-bool filling = false;
-
-// Marks a fill as running for as long as it lives.
-struct FillScope {
-  FillScope() { filling = true; }
-  ~FillScope() { filling = false; }
-  FillScope(const FillScope &) = delete;
-  FillScope &operator=(const FillScope &) = delete;
-};
-
-}  // namespace
-
-bool frmMain::isFilling() { return filling; }
-
-void whenNotFilling(QObject *context, std::function<void()> action) {
-  if (!filling) {
-    action();
-    return;
-  }
-  // The fill lets pending events run only once; a zero timer fires after
-  // that pass, from the event loop, once the fill has returned.
-  QTimer::singleShot(0, context, [context, action = std::move(action)]() mutable {
-    whenNotFilling(context, std::move(action));
-  });
-}
 
 void frmMain::ClearGrid() {
   ListView->clearColumnHeaders();

@@ -5,14 +5,12 @@
 #include <cmath>
 
 #include "korvane/runtime/host.h"
+#include "tondra.h"
 #include "toolkit.h"
 
 namespace rt = korvane::rt;
 
 namespace {
-
-constexpr rt::MemberId PercentMember = 0x68030001;
-const rt::Guid ProgressBar2Class = rt::guid("{B7389307-3B91-11D2-A76D-D06B47C10101}");
 
 frmPercent::PercentObserver &percentObserver() {
   static frmPercent::PercentObserver observer;
@@ -29,7 +27,7 @@ struct frmPercent::Hosted : rt::Site {
     if (name != "Percent" || !percentObserver()) return;
     rt::Variant value;
     std::int16_t percent = 0;
-    if (rt::succeeded(bar.get(PercentMember, value)) && rt::succeeded(value.toInt16(percent)))
+    if (rt::succeeded(bar.get(tondra::member::Percent, value)) && rt::succeeded(value.toInt16(percent)))
       percentObserver()(percent);
   }
 
@@ -57,7 +55,7 @@ frmPercent::frmPercent()
 
   hosted_ = std::make_unique<Hosted>(this);
   Hosted &h = *hosted_;
-  h.created = rt::succeeded(h.bar.create(ProgressBar2Class, h));
+  h.created = rt::succeeded(h.bar.create(tondra::CLSID_ProgressBar2, h));
   if (h.created) {
     h.bar.onCreate();
     rt::MemoryPropertyBag formData;  // the pop-up stores none of the control's keys
@@ -74,7 +72,7 @@ frmPercent::~frmPercent() {
 bool frmPercent::hasProgressBar() const { return hosted_->created; }
 
 void frmPercent::setPercent(int16_t percent) {
-  if (hosted_->created) hosted_->bar.put(PercentMember, rt::Variant(percent));
+  if (hosted_->created) hosted_->bar.put(tondra::member::Percent, rt::Variant(percent));
 }
 
 int16_t frmPercent::percentLoaded(int32_t row, int32_t rows) {

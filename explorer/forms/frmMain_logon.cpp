@@ -1,0 +1,36 @@
+// The main window's "Logon" menu items that end a connection: Disconnect,
+// and Exit, which ends the program too.
+#include <quarvo.h>
+
+#include "fillguard.h"
+#include "frmMain.h"
+#include "module1.h"
+#include "toolkit.h"
+
+using namespace Module1;
+using toolkit::MsgBox;
+using toolkit::MsgButtons;
+using toolkit::MsgIcon;
+
+void frmMain::mnuDisconnect_Click() {
+  whenNotFilling(this, [] {
+    Q_FreeMe();
+    Q_fnClose();
+    IsConnected = false;
+  });
+}
+
+void frmMain::mnuExit_Click() {
+  whenNotFilling(this, [] {
+    if (IsConnected) {
+      const auto answer =
+          MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
+                     QStringLiteral("Are you sure to exit ?"),
+                 MsgButtons::YesNo, MsgIcon::Information);
+      if (answer != toolkit::MsgResult::Yes) return;
+    }
+    Q_FreeMe();
+    Q_fnClose();
+    toolkit::EndProgram();
+  });
+}
