@@ -68,6 +68,14 @@ namespace {
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// CPU time of this process so far (user and system): steadier than wall
+// time on a busy machine, and blind to the server's share.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 struct Measured {
   double seconds = 1e9;
   long peakKiB = 0;
@@ -133,6 +141,7 @@ int childLimit(const bench::Options &o) {
   bench::exec(link, "USE `" + o.database + "`");
   const std::string select = "SELECT * FROM " + o.table();
   const auto t0 = Clock::now();
+  const double cpu0 = cpuSeconds();
   if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
   MYSQL_RES *result = mysql_store_result(link);
   if (!result) die(mysql_error(link));
@@ -147,8 +156,8 @@ int childLimit(const bench::Options &o) {
     }
   }
   mysql_free_result(result);
-  const double seconds = secondsSince(t0);
-  std::printf("limit_seconds %.4f\nlimit_bytes %llu\nlimit_firsts %llu\n", seconds,
+  const double seconds = secondsSince(t0), cpu = cpuSeconds() - cpu0;
+  std::printf("limit_seconds %.4f\nlimit_cpu %.4f\nlimit_bytes %llu\nlimit_firsts %llu\n", seconds, cpu,
               static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(firsts));
   mysql_close(link);
   return 0;
@@ -193,8 +202,9 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   malloc_trim(0);
   const long residentBefore = residentBytes();
   auto t0 = Clock::now();
+  const double cpu0 = cpuSeconds();
   main.Tree_NodeClick(table);
-  const double fill = secondsSince(t0);
+  const double fill = secondsSince(t0), fillCpu = cpuSeconds() - cpu0;
   toolkit::GridModel *model = main.ListView->model();
   if (model->rowCount() != o.rows) die("the grid did not get every row");
   malloc_trim(0);  // what the released result leaves free goes back
@@ -227,9 +237,9 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   }
   const double drag = secondsSince(t0);
 
-  std::printf("fill_seconds %.4f\npopup_seconds %.4f\njump_seconds %.5f\ndrag_seconds %.4f\nmodel_bytes %zu\n"
+  std::printf("fill_seconds %.4f\nfill_cpu %.4f\npopup_seconds %.4f\njump_seconds %.5f\ndrag_seconds %.4f\nmodel_bytes %zu\n"
               "grown_bytes %ld\ncells %lld\n",
-              fill, popupSeconds, jump, drag, model->memoryBytes(), grown,
+              fill, fillCpu, popupSeconds, jump, drag, model->memoryBytes(), grown,
               static_cast<long long>(model->rowCount()) * model->columnCount());
   Q_FreeMe();
   Q_fnClose();
@@ -272,18 +282,21 @@ int main(int argc, char **argv) {
   // The limit's time is the one it reports (from the SELECT on), its peak
   // that of its whole process.
   Measured limit;
+  double limitCpu = 1e9;
   for (int i = 0; i < 3; ++i) {
     Measured m = runProcess(childArgs("--child-limit"), true);
     const double seconds = field(m.output, "limit_seconds");
     if (seconds < limit.seconds) limit = {seconds, m.peakKiB, m.output};
+    limitCpu = std::min(limitCpu, field(m.output, "limit_cpu"));
   }
 
   Measured korvane;
-  double popup = 1e9, jump = 1e9, drag = 1e9;
+  double fillCpu = 1e9, popup = 1e9, jump = 1e9, drag = 1e9;
   for (int i = 0; i < 3; ++i) {
     Measured m = runProcess(childArgs("--child-fill"), true);
     const double fill = field(m.output, "fill_seconds");
     if (fill < korvane.seconds) korvane = {fill, m.peakKiB, m.output};
+    fillCpu = std::min(fillCpu, field(m.output, "fill_cpu"));
     popup = std::min(popup, field(m.output, "popup_seconds"));
     jump = std::min(jump, field(m.output, "jump_seconds"));
     drag = std::min(drag, field(m.output, "drag_seconds"));
@@ -302,6 +315,8 @@ int main(int argc, char **argv) {
               modelBytes / 1048576.0, modelBytes / cells, grown / 1048576.0, grown / cells);
   std::printf("(c) first row painted -> last row painted: %.1f ms; drag in 100 painted steps: %.1f ms (%.1f ms a step)\n",
               jump * 1000, drag * 1000, drag * 10);
+  std::printf("CPU time of the client alone: (l) %.3f s, (b) %.3f s; (b) beyond (l): %.1f ns a cell\n", limitCpu,
+              fillCpu, (fillCpu - limitCpu) / cells * 1e9);
   std::printf("ratios (b)/(l): time %.2f, peak memory %.2f\n", korvane.seconds / limit.seconds,
               double(korvane.peakKiB) / double(limit.peakKiB));
   std::printf("ratios (b)/(a): time %.2f, peak memory %.2f\n", korvane.seconds / client.seconds,
