@@ -90,12 +90,26 @@ Text chooseField() {
 // The full length as the sized reads return it.
 int32_t lengthOf(Text text) { return text.size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(text.size); }
 
+// libc's memchr and memcpy use the wide vector registers where the processor
+// has them and return with their upper halves in use. The caller's next
+// legacy SSE instruction (any floating point, many moves) then waits until
+// every vector load still in flight is done, the read of a cell that was not
+// in the cache included: a tenth of a microsecond on every row of a grid
+// fill. Clearing the upper halves, as compiled AVX code does before it
+// returns, spares the caller that wait.
+void clearUpperVectorHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx")) __asm__ volatile("vzeroupper");
+#endif
+}
+
 // Writes at most size bytes: the text's start and a NUL.
 void putSized(Text text, char *out, int32_t size) {
   if (!out || size <= 0) return;
   size_t n = text.size < static_cast<size_t>(size) ? text.size : static_cast<size_t>(size) - 1;
   if (n) std::memcpy(out, text.data, n);
   out[n] = '\0';
+  clearUpperVectorHalves();
 }
 
 // The unsized form: the caller vouches that the whole text fits.
@@ -103,6 +117,7 @@ void putWhole(Text text, char *out) {
   if (!out) return;
   if (text.size) std::memcpy(out, text.data, text.size);
   out[text.size] = '\0';
+  clearUpperVectorHalves();
 }
 
 }  // namespace

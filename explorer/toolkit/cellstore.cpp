@@ -63,7 +63,7 @@ namespace {
 
 // A chunk is large enough for the allocator to map it afresh, and the
 // kernel would then fault its pages in one at a time as cells are written:
-// one trap per page, a tenth of a fill's time on a million rows. Asking for
+// a trap for each page, some 40,000 of them for a million rows. Asking for
 // the pages up front costs one call. (A kernel without the advice ignores it.)
 std::unique_ptr<char[]> allocateChunk(size_t capacity) {
   std::unique_ptr<char[]> data(new char[capacity]);
