@@ -61,20 +61,32 @@ size_t CellColumn::memoryBytes() const {
 
 namespace {
 
+// The whole pages within [begin, begin + size).
+void adviseWholePages(char *begin, size_t size, int advice) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(begin) + size) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
 // A chunk is large enough for the allocator to map it afresh, and the
 // kernel would then fault its pages in one at a time as cells are written:
 // a trap for each page, some 40,000 of them for a million rows. Asking for
 // the pages up front costs one call. (A kernel without the advice ignores it.)
 std::unique_ptr<char[]> allocateChunk(size_t capacity) {
   std::unique_ptr<char[]> data(new char[capacity]);
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (uintptr_t(data.get()) + page - 1) & ~(page - 1);
-  const uintptr_t end = (uintptr_t(data.get()) + capacity) & ~(page - 1);
-  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+  adviseWholePages(data.get(), capacity, MADV_POPULATE_WRITE);
   return data;
 }
 
 }  // namespace
+
+void CellColumn::releaseSpareRoom() {
+  if (!chunks_.empty()) {
+    Chunk &c = chunks_.back();
+    adviseWholePages(c.data.get() + c.used, c.capacity - c.used, MADV_DONTNEED);
+  }
+}
 
 void CellColumn::newChunk(size_t capacity) {
   chunks_.push_back({allocateChunk(capacity), capacity, 0});

@@ -73,6 +73,10 @@ public:
 
   size_t memoryBytes() const;
 
+  // Chunks come with their pages faulted in; this gives back those of the
+  // last chunk that no cell has reached yet (a later append takes them again).
+  void releaseSpareRoom();
+
 private:
   struct Chunk {
     std::unique_ptr<char[]> data;
