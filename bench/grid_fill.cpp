@@ -21,7 +21,7 @@
 // released and the heap trimmed), against its size before the click.
 // What the progress pop-up costs is timed in the same child by doing its
 // share of the fill again alone: a pop-up, one Percent per row, destroyed.
-// Best of 3 runs of each, (a), (l) and (b) in turn.
+// Best of 3 runs of each, (a), (l) and (b) taking turns.
 //
 //   bench_grid_fill [server and table options of benchdb.h]
 //
@@ -262,38 +262,30 @@ int main(int argc, char **argv) {
   bench::makeTable(link, o);
   mysql_close(link);
 
-  auto best = [](const std::vector<std::string> &cmd, bool keep) {
-    Measured b;
-    for (int i = 0; i < 3; ++i) {
-      Measured m = runProcess(cmd, keep);
-      if (m.seconds < b.seconds) b = m;
-    }
-    return b;
-  };
-  const Measured client = best({"mariadb", "--no-defaults", "-B", "-h", o.host, "-P", std::to_string(o.port),
-                                "-u", o.user, "-p" + o.password, "-e", "SELECT * FROM " + o.table(), o.database},
-                               false);
-
+  const std::vector<std::string> clientCmd{"mariadb", "--no-defaults", "-B", "-h", o.host, "-P", std::to_string(o.port),
+                                           "-u", o.user, "-p" + o.password, "-e", "SELECT * FROM " + o.table(),
+                                           o.database};
   auto childArgs = [&](const std::string &role) {
     std::vector<std::string> c{argv[0], role};
     for (const auto &a : args) c.push_back(a);
     return c;
   };
-  // The limit's time is the one it reports (from the SELECT on), its peak
-  // that of its whole process.
-  Measured limit;
-  double limitCpu = 1e9;
+  // (a), (l) and (b) take turns, so that each meets the server and the
+  // machine in the same states as the others; each keeps its best run. The
+  // limit's time is the one it reports (from the SELECT on), its peak that
+  // of its whole process.
+  Measured client, limit, korvane;
+  double limitCpu = 1e9, fillCpu = 1e9, popup = 1e9, jump = 1e9, drag = 1e9;
   for (int i = 0; i < 3; ++i) {
-    Measured m = runProcess(childArgs("--child-limit"), true);
+    Measured m = runProcess(clientCmd, false);
+    if (m.seconds < client.seconds) client = m;
+
+    m = runProcess(childArgs("--child-limit"), true);
     const double seconds = field(m.output, "limit_seconds");
     if (seconds < limit.seconds) limit = {seconds, m.peakKiB, m.output};
     limitCpu = std::min(limitCpu, field(m.output, "limit_cpu"));
-  }
 
-  Measured korvane;
-  double fillCpu = 1e9, popup = 1e9, jump = 1e9, drag = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    Measured m = runProcess(childArgs("--child-fill"), true);
+    m = runProcess(childArgs("--child-fill"), true);
     const double fill = field(m.output, "fill_seconds");
     if (fill < korvane.seconds) korvane = {fill, m.peakKiB, m.output};
     fillCpu = std::min(fillCpu, field(m.output, "fill_cpu"));

@@ -1,9 +1,9 @@
 #include "cellstore.h"
 
-#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace toolkit {
