@@ -1,16 +1,17 @@
 // What the benchmarks share: where the server is, and the table of
-// 1,000,000 rows x 8 columns they read.
+// N rows x 8 columns they read.
 //
 //   [--host H] [--port P] [--user U] [--password W] [--database D] [--rows N]
 //
 // Defaults: 127.0.0.1, port $MYSQL_TCP_PORT, user $USER, empty password,
-// database qv_bench, 1000000 rows. The table `cells` (integers, decimals,
+// database qv_bench, 1000000 rows. The table `cells_N` (integers, decimals,
 // short and long text, a date, a date-time, some NULLs) is made on first
-// use and kept.
+// use and kept, one table for each row count.
 #pragma once
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,8 @@ struct Options {
   std::string user, password;
   std::string database = "qv_bench";
   long rows = 1000000;
+
+  std::string table() const { return "cells_" + std::to_string(rows); }
 };
 
 [[noreturn]] inline void die(const std::string &what) {
@@ -75,20 +78,27 @@ inline long count(MYSQL *link, const std::string &table) {
 inline void makeTable(MYSQL *link, const Options &o) {
   exec(link, "CREATE DATABASE IF NOT EXISTS `" + o.database + "`");
   exec(link, "USE `" + o.database + "`");
-  if (count(link, "cells") == o.rows) return;
+  const std::string table = o.table();
+  if (count(link, table) == o.rows) return;
   std::printf("making %ld rows...\n", o.rows);
   std::fflush(stdout);
-  exec(link, "DROP TABLE IF EXISTS cells");
-  exec(link,
-       "CREATE TABLE cells (id INT PRIMARY KEY, qty INT NULL, price DECIMAL(12,2), rate DECIMAL(8,4) NULL,"
-       " code VARCHAR(16), note VARCHAR(255), born DATE, stamp DATETIME NULL)");
+  exec(link, "DROP TABLE IF EXISTS " + table);
+  exec(link, "CREATE TABLE " + table +
+                 " (id INT PRIMARY KEY, qty INT NULL, price DECIMAL(12,2), rate DECIMAL(8,4) NULL,"
+                 " code VARCHAR(16), note VARCHAR(255), born DATE, stamp DATETIME NULL)");
   // Integers, decimals, short and long (32 to 160 bytes) text, dates; NULLs
-  // every 7th, 11th and 13th row in three of the columns.
-  exec(link, "INSERT INTO cells SELECT seq, IF(seq % 7 = 0, NULL, seq * 3), seq / 100 + 0.25,"
-             " IF(seq % 11 = 0, NULL, (seq % 10000) / 10000), CONCAT('C', LPAD(seq % 100000, 6, '0')),"
-             " REPEAT(MD5(seq), 1 + seq % 5), DATE '2000-01-01' + INTERVAL (seq % 9000) DAY,"
-             " IF(seq % 13 = 0, NULL, TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND)"
-             " FROM seq_1_to_" + std::to_string(o.rows));
+  // every 7th, 11th and 13th row in three of the columns. Made on the
+  // server from the Sequence engine, a million rows a statement.
+  constexpr long kChunk = 1000000;
+  for (long first = 1; first <= o.rows; first += kChunk) {
+    const long last = std::min(o.rows, first + kChunk - 1);
+    exec(link, "INSERT INTO " + table +
+                   " SELECT seq, IF(seq % 7 = 0, NULL, seq * 3), seq / 100 + 0.25,"
+                   " IF(seq % 11 = 0, NULL, (seq % 10000) / 10000), CONCAT('C', LPAD(seq % 100000, 6, '0')),"
+                   " REPEAT(MD5(seq), 1 + seq % 5), DATE '2000-01-01' + INTERVAL (seq % 9000) DAY,"
+                   " IF(seq % 13 = 0, NULL, TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND)"
+                   " FROM seq_" + std::to_string(first) + "_to_" + std::to_string(last));
+  }
 }
 
 }  // namespace bench

@@ -33,7 +33,6 @@ namespace {
 
 using namespace bench;
 
-const char *const kSelect = "SELECT * FROM cells";
 
 // What a read saw, to check that both reads saw the same cells: the sum of
 // the cells' lengths and of their first bytes, a NULL counting as "NULL".
@@ -57,9 +56,9 @@ struct Clock {
   }
 };
 
-Run throughBridge() {
+Run throughBridge(const std::string &select) {
   const Clock clock;
-  if (Q_TrimitQuery(kSelect) != QUARVO_SENT) die("the bridge refused the SELECT");
+  if (Q_TrimitQuery(select.c_str()) != QUARVO_SENT) die("the bridge refused the SELECT");
   const int32_t rows = Q_fnNrRows(), fields = Q_fnNrFields();
   std::vector<char> buf(256);
   uint64_t bytes = 0, firsts = 0;
@@ -78,9 +77,9 @@ Run throughBridge() {
   return clock.done(bytes, firsts);
 }
 
-Run direct(MYSQL *link) {
+Run direct(MYSQL *link, const std::string &select) {
   const Clock clock;
-  if (mysql_real_query(link, kSelect, std::strlen(kSelect)) != 0) die(mysql_error(link));
+  if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
   MYSQL_RES *result = mysql_store_result(link);
   if (!result) die(mysql_error(link));
   const unsigned fields = mysql_num_fields(result);
@@ -107,10 +106,11 @@ int main(int argc, char **argv) {
     die("the bridge did not connect");
   if (Q_TrimitQuery(("USE `" + o.database + "`").c_str()) != QUARVO_SENT) die("the bridge refused USE");
 
+  const std::string select = "SELECT * FROM " + o.table();
   // Alternate the two so that both see the same server and cache state.
   Run bridge{1e9, 1e9, 0, 0}, plain{1e9, 1e9, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    Run b = throughBridge(), d = direct(link);
+    Run b = throughBridge(select), d = direct(link, select);
     std::printf("run %d: bridge %.3f s (cpu %.3f s), direct %.3f s (cpu %.3f s)\n", i + 1, b.seconds, b.cpu,
                 d.seconds, d.cpu);
     if (b.bytes != d.bytes || b.firsts != d.firsts) die("the two reads saw different cells");

@@ -37,7 +37,7 @@ void measure(const char *what, rt::ControlInstance &bar, std::int16_t (*percentO
   }
   const double cpu = threadCpuMicros() - cpuStart;
   const std::chrono::duration<double, std::micro> wall = std::chrono::steady_clock::now() - start;
-  std::printf("  %-24s %6.2f us/set wall, %6.2f us/set CPU\n", what, wall.count() / kSets, cpu / kSets);
+  std::printf("  %-24s %7.3f us/set wall, %7.3f us/set CPU\n", what, wall.count() / kSets, cpu / kSets);
 }
 
 }  // namespace

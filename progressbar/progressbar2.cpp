@@ -226,12 +226,13 @@ rt::Status ProgressBar2::redrawBar() {
   PictureBox &pic = *picture1_;
   // Same inputs, same image: nothing to draw, and nothing to flush once the
   // screen shows it. (A grid load sets the same percentage for many rows.)
-  const Drawn inputs{currentPercent_, rt::toQColor(currentBarColour_).rgb(), pic.size(), userControl_->font()};
-  if (drawn_ == inputs) {
+  const QRgb colour = rt::toQColor(currentBarColour_).rgb();
+  const QFont &font = userControl_->font();
+  if (drawn_ && drawn_->same(currentPercent_, colour, pic.size(), font)) {
     if (!pic.showsImage()) pic.repaintNow();
     return rt::S_OK;
   }
-  drawn_ = inputs;
+  drawn_ = Drawn{currentPercent_, colour, pic.size(), font};
 
   const QString text = QString::number(currentPercent_) + QStringLiteral(" %");
   // The surface always draws into its retained image, with solid lines.

@@ -85,7 +85,11 @@ class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
     QRgb colour;
     QSize size;
     QFont font;
-    friend bool operator==(const Drawn &, const Drawn &) = default;
+    // Compared in place: a copy of the font would cost two atomic reference
+    // count updates on every Percent set of a grid fill.
+    bool same(std::int16_t p, QRgb c, QSize s, const QFont &f) const {
+      return percent == p && colour == c && size == s && font == f;
+    }
   };
   std::optional<Drawn> drawn_;
 };

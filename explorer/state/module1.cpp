@@ -37,21 +37,7 @@ FixedWidthBuffer::FixedWidthBuffer(int width)
   buffer_[width] = '\0';
 }
 
-std::string_view FixedWidthBuffer::fetchRowBytes() {
-  return finish(Q_fnFetchRowN(buffer_.data(), width_ + 1));
-}
-
-std::string_view FixedWidthBuffer::fetchFieldBytes() {
-  return finish(Q_fnFetchFieldN(buffer_.data(), width_ + 1));
-}
-
-std::string_view FixedWidthBuffer::finish(int32_t fullLength) {
-  if (fullLength <= width_) {
-    // The value and its NUL sit at the start; a value of exactly `width`
-    // bytes ends on the buffer's own closing NUL.
-    return {buffer_.constData(), size_t(fullLength)};
-  }
-  // Longer than the width: the buffer holds a cut copy; take it whole.
+std::string_view FixedWidthBuffer::fetchWhole(int32_t fullLength) {
   overflow_.resize(fullLength + 1);
   Q_fnLastText(overflow_.data(), fullLength + 1);
   return {overflow_.constData(), size_t(fullLength)};

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <quarvo.h>
 #include <string_view>
 
 namespace Module1 {
@@ -50,9 +51,10 @@ public:
   explicit FixedWidthBuffer(int width);
 
   // One value through Q_fnFetchRowN / Q_fnFetchFieldN. The view stays
-  // valid until the next read on this buffer. Bytes are UTF-8.
-  std::string_view fetchRowBytes();
-  std::string_view fetchFieldBytes();
+  // valid until the next read on this buffer. Bytes are UTF-8. Inline: a
+  // grid fill reads every cell through here.
+  std::string_view fetchRowBytes() { return finish(Q_fnFetchRowN(buffer_.data(), width_ + 1)); }
+  std::string_view fetchFieldBytes() { return finish(Q_fnFetchFieldN(buffer_.data(), width_ + 1)); }
   QString fetchRow() { return toText(fetchRowBytes()); }
   QString fetchField() { return toText(fetchFieldBytes()); }
 
@@ -66,7 +68,14 @@ public:
   }
 
 private:
-  std::string_view finish(int32_t fullLength);
+  // The value and its NUL sit at the start; a value of exactly `width`
+  // bytes ends on the buffer's own closing NUL.
+  std::string_view finish(int32_t fullLength) {
+    if (fullLength <= width_) return {buffer_.constData(), size_t(fullLength)};
+    return fetchWhole(fullLength);
+  }
+  // Longer than the width: the buffer holds a cut copy; take it whole.
+  std::string_view fetchWhole(int32_t fullLength);
 
   int width_;
   QByteArray buffer_;    // width_ bytes plus the closing NUL

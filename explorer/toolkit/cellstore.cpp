@@ -1,23 +1,14 @@
 #include "toolkit/cellstore.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace toolkit {
 
 // ---- Number encoding ------------------------------------------------------------
-
-size_t varintSize(size_t n) {
-  size_t s = 1;
-  while (n >= 0x80) n >>= 7, ++s;
-  return s;
-}
-
-char *putVarint(char *p, size_t n) {
-  while (n >= 0x80) *p++ = char(uint8_t(n) | 0x80), n >>= 7;
-  *p++ = char(n);
-  return p;
-}
 
 const char *getVarint(const char *p, size_t &n) {
   n = 0;
@@ -30,19 +21,10 @@ const char *getVarint(const char *p, size_t &n) {
 
 // ---- Cell store -----------------------------------------------------------------
 
-void CellColumn::append(std::string_view s) {
-  const size_t need = varintSize(s.size()) + s.size();
-  if (count_ % BlockRows == 0) {
-    if (chunks_.empty() || room() < need) newChunk(std::max(ChunkBytes, need));
-    blocks_.push_back({uint32_t(chunks_.size() - 1), uint32_t(chunks_.back().used)});
-  } else if (room() < need) {
-    moveOpenBlock(need);
-  }
-  Chunk &c = chunks_.back();
-  char *p = putVarint(c.data.get() + c.used, s.size());
-  if (!s.empty()) std::memcpy(p, s.data(), s.size());
-  c.used += need;
-  ++count_;
+void CellColumn::makeRoom(size_t need) {
+  if (count_ % BlockRows != 0) return moveOpenBlock(need);
+  if (chunks_.empty() || room() < need) newChunk(std::max(ChunkBytes, need));
+  blocks_.push_back({uint32_t(chunks_.size() - 1), uint32_t(chunks_.back().used)});
 }
 
 std::string_view CellColumn::at(uint32_t row) const {
@@ -77,8 +59,37 @@ size_t CellColumn::memoryBytes() const {
   return n;
 }
 
+namespace {
+
+// The whole pages within [begin, begin + size).
+void adviseWholePages(char *begin, size_t size, int advice) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(begin) + size) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
+// A chunk is large enough for the allocator to map it afresh, and the
+// kernel would then fault its pages in one at a time as cells are written:
+// a trap for each page, some 40,000 of them for a million rows. Asking for
+// the pages up front costs one call. (A kernel without the advice ignores it.)
+std::unique_ptr<char[]> allocateChunk(size_t capacity) {
+  std::unique_ptr<char[]> data(new char[capacity]);
+  adviseWholePages(data.get(), capacity, MADV_POPULATE_WRITE);
+  return data;
+}
+
+}  // namespace
+
+void CellColumn::releaseSpareRoom() {
+  if (!chunks_.empty()) {
+    Chunk &c = chunks_.back();
+    adviseWholePages(c.data.get() + c.used, c.capacity - c.used, MADV_DONTNEED);
+  }
+}
+
 void CellColumn::newChunk(size_t capacity) {
-  chunks_.push_back({std::unique_ptr<char[]>(new char[capacity]), capacity, 0});
+  chunks_.push_back({allocateChunk(capacity), capacity, 0});
 }
 
 // The open block does not leave room for `need` more bytes: carry its
@@ -87,7 +98,7 @@ void CellColumn::moveOpenBlock(size_t need) {
   Block &b = blocks_.back();
   Chunk &old = chunks_.back();
   const size_t moved = old.used - b.offset;
-  std::unique_ptr<char[]> data(new char[std::max(ChunkBytes, moved + need)]);
+  std::unique_ptr<char[]> data = allocateChunk(std::max(ChunkBytes, moved + need));
   std::memcpy(data.get(), old.data.get() + b.offset, moved);
   if (b.offset == 0) {  // the block had the chunk to itself: replace it
     old = {std::move(data), std::max(ChunkBytes, moved + need), moved};

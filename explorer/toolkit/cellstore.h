@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,9 +16,20 @@ namespace toolkit {
 
 // ---- Number encoding ------------------------------------------------------------
 // A cell's length is written as a varint: seven bits a byte, lowest first,
-// the top bit set on every byte but the last.
-size_t varintSize(size_t n);
-char *putVarint(char *p, size_t n);
+// the top bit set on every byte but the last. Inline: a grid fill writes
+// one for every cell.
+inline size_t varintSize(size_t n) {
+  size_t s = 1;
+  while (n >= 0x80) n >>= 7, ++s;
+  return s;
+}
+
+inline char *putVarint(char *p, size_t n) {
+  while (n >= 0x80) *p++ = char(uint8_t(n) | 0x80), n >>= 7;
+  *p++ = char(n);
+  return p;
+}
+
 const char *getVarint(const char *p, size_t &n);
 
 // ---- Cell store -----------------------------------------------------------------
@@ -34,7 +46,16 @@ public:
 
   uint32_t size() const { return count_; }
 
-  void append(std::string_view s);
+  // Inline: a grid fill appends every cell through here.
+  void append(std::string_view s) {
+    const size_t need = varintSize(s.size()) + s.size();
+    if (count_ % BlockRows == 0 || room() < need) makeRoom(need);
+    Chunk &c = chunks_.back();
+    char *p = putVarint(c.data.get() + c.used, s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    c.used += need;
+    ++count_;
+  }
   std::string_view at(uint32_t row) const;
 
   // Keeps the first `rows` cells.
@@ -53,6 +74,10 @@ public:
 
   size_t memoryBytes() const;
 
+  // Chunks come with their pages faulted in; this gives back those of the
+  // last chunk that no cell has reached yet (a later append takes them again).
+  void releaseSpareRoom();
+
 private:
   struct Chunk {
     std::unique_ptr<char[]> data;
@@ -65,6 +90,8 @@ private:
   };
 
   size_t room() const { return chunks_.back().capacity - chunks_.back().used; }
+  // Before a cell that opens a block, or that does not fit the open one.
+  void makeRoom(size_t need);
   void newChunk(size_t capacity);
   void moveOpenBlock(size_t need);
 

@@ -179,6 +179,7 @@ void GridModel::beginBulkAppend() { store_->bulk = true; }
 void GridModel::endBulkAppend() {
   Store &s = *store_;
   s.bulk = false;
+  for (CellColumn &c : s.cells) c.releaseSpareRoom();
   if (s.rows == s.announced) return;
   beginInsertRows({}, s.announced, s.rows - 1);
   s.announced = s.rows;

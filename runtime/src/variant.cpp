@@ -108,6 +108,12 @@ Status Variant::toBool(bool &out) const {
 }
 
 Status Variant::toInt16(std::int16_t &out) const {
+  // The usual case, a 16-bit integer held by value (a grid fill sets
+  // Percent so once a row), needs no conversion.
+  if (const std::int16_t *v = std::get_if<std::int16_t>(&v_)) {
+    out = *v;
+    return S_OK;
+  }
   double d;
   if (Status s = number(d); failed(s)) return s;
   return roundToInt(d, out);
