@@ -18,7 +18,6 @@
 
 namespace bench {
 
-
 struct Options {
   std::string host = "127.0.0.1";
   int port = 0;
@@ -97,7 +96,8 @@ inline void makeTable(MYSQL *link, const Options &o) {
                    " IF(seq % 11 = 0, NULL, (seq % 10000) / 10000), CONCAT('C', LPAD(seq % 100000, 6, '0')),"
                    " REPEAT(MD5(seq), 1 + seq % 5), DATE '2000-01-01' + INTERVAL (seq % 9000) DAY,"
                    " IF(seq % 13 = 0, NULL, TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND)"
-                   " FROM seq_" + std::to_string(first) + "_to_" + std::to_string(last));
+                   " FROM seq_" +
+                   std::to_string(first) + "_to_" + std::to_string(last));
   }
 }
 

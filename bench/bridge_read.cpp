@@ -33,7 +33,6 @@ namespace {
 
 using namespace bench;
 
-
 // What a read saw, to check that both reads saw the same cells: the sum of
 // the cells' lengths and of their first bytes, a NULL counting as "NULL".
 struct Run {
@@ -111,8 +110,8 @@ int main(int argc, char **argv) {
   Run bridge{1e9, 1e9, 0, 0}, plain{1e9, 1e9, 0, 0};
   for (int i = 0; i < 3; ++i) {
     Run b = throughBridge(select), d = direct(link, select);
-    std::printf("run %d: bridge %.3f s (cpu %.3f s), direct %.3f s (cpu %.3f s)\n", i + 1, b.seconds, b.cpu,
-                d.seconds, d.cpu);
+    std::printf("run %d: bridge %.3f s (cpu %.3f s), direct %.3f s (cpu %.3f s)\n", i + 1, b.seconds, b.cpu, d.seconds,
+                d.cpu);
     if (b.bytes != d.bytes || b.firsts != d.firsts) die("the two reads saw different cells");
     bridge = {std::min(bridge.seconds, b.seconds), std::min(bridge.cpu, b.cpu), b.bytes, b.firsts};
     plain = {std::min(plain.seconds, d.seconds), std::min(plain.cpu, d.cpu), d.bytes, d.firsts};

@@ -34,16 +34,16 @@
 //   MYSQL_TCP_PORT=$(cat /tmp/benchdb/port) build/bin/bench_grid_fill --user bench --password bench
 //   MYSQL_TCP_PORT=$(cat /tmp/benchdb/port) build/bin/bench_grid_fill --user bench --password bench --rows 10000000
 //   scripts/dbserver.sh stop /tmp/benchdb
-#include <QApplication>
-#include <QScrollBar>
-#include <QTreeView>
-#include <QTreeWidgetItem>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QTreeWidgetItem>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -174,8 +174,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   const fs::path binDir = fs::canonical("/proc/self/exe").parent_path();
-  if (korvane::rt::registerLibrary((binDir / "libTondra.so").string()) != 0)
-    die("could not register libTondra.so");
+  if (korvane::rt::registerLibrary((binDir / "libTondra.so").string()) != 0) die("could not register libTondra.so");
 
   // A large window: 1280 x 900 pixels.
   toolkit::SaveSetting("Settings", "MainWidth", "19200");
@@ -194,7 +193,8 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   QTreeWidgetItem *table = nullptr;
   for (int n = 1; n <= main.Tree->nodeCount() && !table; ++n) {
     QTreeWidgetItem *node = main.Tree->node(n);
-    if (node->text(0).toStdString() == o.table() && node->parent() && node->parent()->text(0).toStdString() == o.database)
+    if (node->text(0).toStdString() == o.table() && node->parent() &&
+        node->parent()->text(0).toStdString() == o.database)
       table = node;
   }
   if (!table) die("no node for the table");
@@ -237,10 +237,11 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   }
   const double drag = secondsSince(t0);
 
-  std::printf("fill_seconds %.4f\nfill_cpu %.4f\npopup_seconds %.4f\njump_seconds %.5f\ndrag_seconds %.4f\nmodel_bytes %zu\n"
-              "grown_bytes %ld\ncells %lld\n",
-              fill, fillCpu, popupSeconds, jump, drag, model->memoryBytes(), grown,
-              static_cast<long long>(model->rowCount()) * model->columnCount());
+  std::printf(
+      "fill_seconds %.4f\nfill_cpu %.4f\npopup_seconds %.4f\njump_seconds %.5f\ndrag_seconds %.4f\nmodel_bytes %zu\n"
+      "grown_bytes %ld\ncells %lld\n",
+      fill, fillCpu, popupSeconds, jump, drag, model->memoryBytes(), grown,
+      static_cast<long long>(model->rowCount()) * model->columnCount());
   Q_FreeMe();
   Q_fnClose();
   fs::remove_all(home);
@@ -262,8 +263,18 @@ int main(int argc, char **argv) {
   bench::makeTable(link, o);
   mysql_close(link);
 
-  const std::vector<std::string> clientCmd{"mariadb", "--no-defaults", "-B", "-h", o.host, "-P", std::to_string(o.port),
-                                           "-u", o.user, "-p" + o.password, "-e", "SELECT * FROM " + o.table(),
+  const std::vector<std::string> clientCmd{"mariadb",
+                                           "--no-defaults",
+                                           "-B",
+                                           "-h",
+                                           o.host,
+                                           "-P",
+                                           std::to_string(o.port),
+                                           "-u",
+                                           o.user,
+                                           "-p" + o.password,
+                                           "-e",
+                                           "SELECT * FROM " + o.table(),
                                            o.database};
   auto childArgs = [&](const std::string &role) {
     std::vector<std::string> c{argv[0], role};
@@ -305,8 +316,9 @@ int main(int argc, char **argv) {
   std::printf("    of which the progress pop-up:  %.3f s (%.1f %%)\n", popup, 100.0 * popup / korvane.seconds);
   std::printf("    the grid's memory: model %.1f MiB, %.2f bytes a cell; process growth %.1f MiB, %.2f bytes a cell\n",
               modelBytes / 1048576.0, modelBytes / cells, grown / 1048576.0, grown / cells);
-  std::printf("(c) first row painted -> last row painted: %.1f ms; drag in 100 painted steps: %.1f ms (%.1f ms a step)\n",
-              jump * 1000, drag * 1000, drag * 10);
+  std::printf(
+      "(c) first row painted -> last row painted: %.1f ms; drag in 100 painted steps: %.1f ms (%.1f ms a step)\n",
+      jump * 1000, drag * 1000, drag * 10);
   std::printf("CPU time of the client alone: (l) %.3f s, (b) %.3f s; (b) beyond (l): %.1f ns a cell\n", limitCpu,
               fillCpu, (fillCpu - limitCpu) / cells * 1e9);
   std::printf("ratios (b)/(l): time %.2f, peak memory %.2f\n", korvane.seconds / limit.seconds,

@@ -112,7 +112,8 @@ int main(int argc, char **argv) {
     std::printf("cell of %s (%zu bytes)\n", size.c_str(), bytes);
     const QModelIndex cell = lv.model()->index(0, 1);
     print("size hint of the big cell", median(5, [&] { (void)view->sizeHintForIndex(cell); }));
-    print("size hint of its column", median(5, [&] { (void)static_cast<QAbstractItemView *>(view)->sizeHintForColumn(1); }));
+    print("size hint of its column",
+          median(5, [&] { (void)static_cast<QAbstractItemView *>(view)->sizeHintForColumn(1); }));
     // repaint() paints the viewport at once, into the window's backing store.
     print("first paint after the fill", timeOnce([&] { view->viewport()->repaint(); }));
     print("paint (median of 10)", median(10, [&] { view->viewport()->repaint(); }));

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QTest>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "korvane/runtime/host.h"

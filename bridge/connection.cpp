@@ -60,8 +60,7 @@ int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, i
   }
   prepare(state.connection);
   // The object stays held after a failed connect: statements then give -1.
-  if (!mysql_real_connect(state.connection, Host, User, Passwd, nullptr, static_cast<unsigned int>(port),
-                          nullptr, 0)) {
+  if (!mysql_real_connect(state.connection, Host, User, Passwd, nullptr, static_cast<unsigned int>(port), nullptr, 0)) {
     keepError(mysql_error(state.connection));
     return 0;
   }

@@ -1,6 +1,7 @@
 // Korvane: loads and shows the main window; nothing else happens at start.
-#include <QApplication>
 #include <quarvo.h>
+
+#include <QApplication>
 
 #include "forms/frmMain.h"
 #include "toolkit/toolkit.h"
@@ -24,7 +25,6 @@ int main(int argc, char **argv) {
   const int status = app.exec();
   // Windows still loaded here (all of them after Exit, the main window
   // after a close) are destroyed without their closing steps.
-  while (toolkit::loadedWindowCount() > 0)
-    delete toolkit::loadedWindow(toolkit::loadedWindowCount() - 1);
+  while (toolkit::loadedWindowCount() > 0) delete toolkit::loadedWindow(toolkit::loadedWindowCount() - 1);
   return status;
 }

@@ -19,7 +19,7 @@ namespace rt = korvane::rt;
 enum class DrawMode { CopyPen = 13, MergePenNot = 14 };
 
 class PictureBox final : public QWidget {
- public:
+public:
   enum class Event { Click, DblClick, KeyDown, KeyPress, KeyUp, MouseDown, MouseMove, MouseUp };
   // Event arguments, in automation form: KeyCode is a virtual-key number,
   // Shift 1 Shift + 2 Ctrl + 4 Alt, Button 1 left + 2 right + 4 middle,
@@ -61,7 +61,7 @@ class PictureBox final : public QWidget {
 
   const QImage &image() const { return image_; }
 
- protected:
+protected:
   bool event(QEvent *) override;
   void paintEvent(QPaintEvent *) override;
   void hideEvent(QHideEvent *) override { showsImage_ = false; }
@@ -74,7 +74,7 @@ class PictureBox final : public QWidget {
   void keyPressEvent(QKeyEvent *) override;
   void keyReleaseEvent(QKeyEvent *) override;
 
- private:
+private:
   void raise(Event e, EventArgs &a) {
     if (!handler_) return;
     const Handler running = handler_;  // the handler may replace handler_ meanwhile

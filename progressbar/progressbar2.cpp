@@ -268,17 +268,32 @@ void ProgressBar2::forwardChildEvent(PictureBox::Event e, PictureBox::EventArgs 
   using rt::Variant;
   Variant key[] = {Variant::byRef(a.keyCode), Variant::byRef(a.shift)};
   Variant ascii[] = {Variant::byRef(a.keyAscii)};
-  Variant mouse[] = {Variant::byRef(a.button), Variant::byRef(a.shift), Variant::byRef(a.x),
-                     Variant::byRef(a.y)};
+  Variant mouse[] = {Variant::byRef(a.button), Variant::byRef(a.shift), Variant::byRef(a.x), Variant::byRef(a.y)};
   switch (e) {
-    case E::Click: site_->raiseEvent(event::Click, {}); break;
-    case E::DblClick: site_->raiseEvent(event::DblClick, {}); break;
-    case E::KeyDown: site_->raiseEvent(event::KeyDown, key); break;
-    case E::KeyPress: site_->raiseEvent(event::KeyPress, ascii); break;
-    case E::KeyUp: site_->raiseEvent(event::KeyUp, key); break;
-    case E::MouseDown: site_->raiseEvent(event::MouseDown, mouse); break;
-    case E::MouseMove: site_->raiseEvent(event::MouseMove, mouse); break;
-    case E::MouseUp: site_->raiseEvent(event::MouseUp, mouse); break;
+    case E::Click:
+      site_->raiseEvent(event::Click, {});
+      break;
+    case E::DblClick:
+      site_->raiseEvent(event::DblClick, {});
+      break;
+    case E::KeyDown:
+      site_->raiseEvent(event::KeyDown, key);
+      break;
+    case E::KeyPress:
+      site_->raiseEvent(event::KeyPress, ascii);
+      break;
+    case E::KeyUp:
+      site_->raiseEvent(event::KeyUp, key);
+      break;
+    case E::MouseDown:
+      site_->raiseEvent(event::MouseDown, mouse);
+      break;
+    case E::MouseMove:
+      site_->raiseEvent(event::MouseMove, mouse);
+      break;
+    case E::MouseUp:
+      site_->raiseEvent(event::MouseUp, mouse);
+      break;
   }
 }
 

@@ -14,7 +14,7 @@
 namespace tondra {
 
 class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
- public:
+public:
   // The class's creation function for its registration record.
   static rt::Status create(rt::Module &module, rt::Unknown **out);
 
@@ -26,8 +26,7 @@ class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
   // Dispatch
   const rt::InterfaceDesc &typeInfo() override;
   rt::Status memberIdOfName(std::string_view name, rt::MemberId &id) override;
-  rt::Status invoke(rt::MemberId id, rt::InvokeKind kind, std::span<rt::Variant> args,
-                    rt::Variant *result) override;
+  rt::Status invoke(rt::MemberId id, rt::InvokeKind kind, std::span<rt::Variant> args, rt::Variant *result) override;
 
   // _ProgressBar2
   rt::Status getEnabled(bool *value) override;
@@ -47,7 +46,7 @@ class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
   rt::Status onSaveProperties(rt::PropertyBag &bag) override;
   rt::Status onResize() override;
 
- private:
+private:
   explicit ProgressBar2(rt::Module &module);
   ~ProgressBar2();
 
@@ -55,13 +54,13 @@ class ProgressBar2 final : public ProgressBar2Interface, public rt::Control {
   // notification, a message box, a property bag): the host may release it
   // in there, and it goes only once that call has returned.
   class KeepAlive {
-   public:
+  public:
     explicit KeepAlive(ProgressBar2 *control) : control_(control) { control_->addRef(); }
     KeepAlive(const KeepAlive &) = delete;
     KeepAlive &operator=(const KeepAlive &) = delete;
     ~KeepAlive() { control_->release(); }
 
-   private:
+  private:
     ProgressBar2 *control_;
   };
 

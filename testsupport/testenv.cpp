@@ -43,9 +43,8 @@ MYSQL *adminLink() {
   link = mysql_init(nullptr);
   unsigned int timeout = 10;
   mysql_optionsv(link, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-  if (!mysql_real_connect(link, TestDb::host().c_str(), TestDb::user().c_str(),
-                          TestDb::password().c_str(), nullptr, TestDb::port(), nullptr,
-                          CLIENT_MULTI_STATEMENTS)) {
+  if (!mysql_real_connect(link, TestDb::host().c_str(), TestDb::user().c_str(), TestDb::password().c_str(), nullptr,
+                          TestDb::port(), nullptr, CLIENT_MULTI_STATEMENTS)) {
     std::string msg = mysql_error(link);
     mysql_close(link);
     link = nullptr;
@@ -63,8 +62,7 @@ void isolateUserState() {
   homeSlot() = tmpl;
   std::atexit(removeHome);
   const fs::path home = tmpl;
-  for (const char *sub : {"config", "data", "cache", "runtime", "registry"})
-    fs::create_directories(home / sub);
+  for (const char *sub : {"config", "data", "cache", "runtime", "registry"}) fs::create_directories(home / sub);
   fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   setenv("HOME", tmpl.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);

@@ -19,7 +19,7 @@ void isolateUserState();
 // an empty folder of the test's own, so that lookups see only what the
 // test registers.
 class EmptySystemRegistry {
- public:
+public:
   EmptySystemRegistry();
   ~EmptySystemRegistry();
   EmptySystemRegistry(const EmptySystemRegistry &) = delete;
@@ -27,7 +27,7 @@ class EmptySystemRegistry {
   // The folder, its components.tsv not yet written.
   const std::string &dir() const { return dir_; }
 
- private:
+private:
   std::string dir_;
 };
 

@@ -44,18 +44,18 @@ extern "C" {
 
 /* Texts written in band by the fetches, byte for byte. */
 #define QUARVO_TEXT_USE_AFFECTED_ROWS "Use AffectedRows"
-#define QUARVO_TEXT_RESULT_NULL       "RESULT:NULL"
-#define QUARVO_TEXT_ROWS_NULL         "ROWS:NULL"
-#define QUARVO_TEXT_NO_MORE_ROWS      "No more rows !"
+#define QUARVO_TEXT_RESULT_NULL "RESULT:NULL"
+#define QUARVO_TEXT_ROWS_NULL "ROWS:NULL"
+#define QUARVO_TEXT_NO_MORE_ROWS "No more rows !"
 #define QUARVO_TEXT_ROW_COUNTER_ERROR "ROW COUNTER ERROR ! Out of Range"
-#define QUARVO_TEXT_NULL              "NULL"
-#define QUARVO_TEXT_DATA_ERROR        "DATA ERROR"
+#define QUARVO_TEXT_NULL "NULL"
+#define QUARVO_TEXT_DATA_ERROR "DATA ERROR"
 #define QUARVO_TEXT_COLUMN_COUNTER_ERROR "COLUMN COUNTER ERROR ! Out of Range"
 
 /* Results of Q_TrimitQuery. */
-#define QUARVO_SENT        0  /* sent and accepted */
-#define QUARVO_REFUSED   (-1) /* the client library reported failure */
-#define QUARVO_NO_LINK   (-2) /* no connection object is held */
+#define QUARVO_SENT 0       /* sent and accepted */
+#define QUARVO_REFUSED (-1) /* the client library reported failure */
+#define QUARVO_NO_LINK (-2) /* no connection object is held */
 
 /* ---- Connection and statements --------------------------------------- */
 
@@ -79,8 +79,7 @@ extern "C" {
  * certificate and name are verified, and a server without TLS is refused.
  * A host that never answers is given up after connect-timeout from the
  * files, else 10 seconds. */
-QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User,
-                                  const char *Passwd, int32_t port);
+QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, int32_t port);
 
 /* Sends a statement exactly as given (up to its NUL; nothing added or
  * escaped). Always releases the stored result first, whatever follows.

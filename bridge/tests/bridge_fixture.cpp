@@ -53,9 +53,7 @@ int32_t connectBridge(const std::string &password) {
 
 std::string fetchRow(Form form) { return form == Form::Legacy ? legacy(Q_fnFetchRow) : sized(Q_fnFetchRowN); }
 
-std::string fetchField(Form form) {
-  return form == Form::Legacy ? legacy(Q_fnFetchField) : sized(Q_fnFetchFieldN);
-}
+std::string fetchField(Form form) { return form == Form::Legacy ? legacy(Q_fnFetchField) : sized(Q_fnFetchFieldN); }
 
 void send(const std::string &sql) { ASSERT_EQ(Q_TrimitQuery(sql.c_str()), QUARVO_SENT) << sql; }
 

@@ -38,7 +38,7 @@ int32_t closedPort();
 // Connects in SetUp, makes and uses database qv_<test name>; in TearDown
 // releases the result, closes, and drops the database.
 class BridgeTest : public testing::Test {
- protected:
+protected:
   void SetUp() override;
   void TearDown() override;
   std::string db;

@@ -53,18 +53,17 @@ class ClientEnvironment : public testing::Environment {
     unsetenv("MYSQL_HOME");
   }
 };
-[[maybe_unused]] testing::Environment *const kEnvironment =
-    testing::AddGlobalTestEnvironment(new ClientEnvironment);
+[[maybe_unused]] testing::Environment *const kEnvironment = testing::AddGlobalTestEnvironment(new ClientEnvironment);
 
 // ~/.my.cnf in the test's home, for as long as the object lives.
 class OptionFile {
- public:
+public:
   explicit OptionFile(const std::string &text) : path_(korvane::test::privateHome() + "/.my.cnf") {
     std::ofstream(path_) << text;
   }
   ~OptionFile() { std::filesystem::remove(path_); }
 
- private:
+private:
   std::string path_;
 };
 
@@ -72,7 +71,7 @@ class OptionFile {
 // 127.0.0.1 that listens and accepts nothing (the kernel completes the
 // TCP handshakes). Closing it resets the connections still waiting.
 class SilentListener {
- public:
+public:
   SilentListener() {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -90,7 +89,7 @@ class SilentListener {
     fd_ = -1;
   }
 
- private:
+private:
   int fd_ = -1;
   int32_t port_ = 0;
 };
@@ -115,7 +114,7 @@ std::string sessionCipher() {
 int32_t serverPort() { return std::atoi(scalar("SELECT @@port").c_str()); }
 
 class ClientSettingsTest : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_TRUE(TestDb::hasServer()) << "no test server";
     ASSERT_TRUE(TlsDb::hasServer()) << "no TLS test server";
@@ -181,12 +180,11 @@ TEST_F(ClientSettingsTest, ServerCertificateVerifiedWhenTheFilesAskForIt) {
     int32_t port;
     const char *reason;  // nullptr: the logon is accepted
   } cases[] = {
-      {"the CA that signed it", "ssl-verify-server-cert=1\nssl-ca=" + TlsDb::file("ca.pem"), TlsDb::port(),
-       nullptr},
-      {"a CA that did not sign it", "ssl-verify-server-cert=1\nssl-ca=" + TlsDb::file("other-ca.pem"),
+      {"the CA that signed it", "ssl-verify-server-cert=1\nssl-ca=" + TlsDb::file("ca.pem"), TlsDb::port(), nullptr},
+      {"a CA that did not sign it", "ssl-verify-server-cert=1\nssl-ca=" + TlsDb::file("other-ca.pem"), TlsDb::port(),
+       "certificate"},
+      {"a CA that did not sign it, flag without value", "ssl-verify-server-cert\nssl-ca=" + TlsDb::file("other-ca.pem"),
        TlsDb::port(), "certificate"},
-      {"a CA that did not sign it, flag without value",
-       "ssl-verify-server-cert\nssl-ca=" + TlsDb::file("other-ca.pem"), TlsDb::port(), "certificate"},
       {"a server without TLS", "ssl-verify-server-cert=1\nssl-ca=" + TlsDb::file("ca.pem"), TestDb::port(),
        "SSL is required"},
   };

@@ -1,8 +1,8 @@
 // Connecting, sending statements, releasing, closing and pinging.
+#include <gmock/gmock.h>
+
 #include <string>
 #include <thread>
-
-#include <gmock/gmock.h>
 
 #include "bridge_fixture.h"
 #include "testenv.h"
@@ -21,7 +21,7 @@ struct RefusedLogon {
 void PrintTo(const RefusedLogon &c, std::ostream *os) { *os << c.what; }
 
 class RefusedLogonTest : public testing::TestWithParam<RefusedLogon> {
- protected:
+protected:
   void TearDown() override { Q_fnClose(); }
 };
 
@@ -51,16 +51,16 @@ TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
   EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Logons, RefusedLogonTest,
-    testing::Values(
-        RefusedLogon{"wrong_password", TestDb::user(), "not-the-password", [] { return int32_t(TestDb::port()); },
-                     "Access denied for user '" + TestDb::user() + "'"},
-        RefusedLogon{"unknown_user", "qv_nobody", "x", [] { return int32_t(TestDb::port()); },
-                     "Access denied for user 'qv_nobody'"},
-        RefusedLogon{"nothing_listening", TestDb::user(), TestDb::password(), closedPort,
-                     "Can't connect to server on '127.0.0.1'"}),
-    [](const auto &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Logons, RefusedLogonTest,
+                         testing::Values(RefusedLogon{"wrong_password", TestDb::user(), "not-the-password",
+                                                      [] { return int32_t(TestDb::port()); },
+                                                      "Access denied for user '" + TestDb::user() + "'"},
+                                         RefusedLogon{"unknown_user", "qv_nobody", "x",
+                                                      [] { return int32_t(TestDb::port()); },
+                                                      "Access denied for user 'qv_nobody'"},
+                                         RefusedLogon{"nothing_listening", TestDb::user(), TestDb::password(),
+                                                      closedPort, "Can't connect to server on '127.0.0.1'"}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 using ConnectionTest = BridgeTest;
 
@@ -248,8 +248,9 @@ TEST_F(ConnectionTest, CallKeepsItsFirstResultAndFreesTheLink) {
 TEST_F(ConnectionTest, RowsThatCannotBeTakenAreAFailure) {
   send("CREATE TABLE t (id INT PRIMARY KEY, pad MEDIUMTEXT)");
   send("INSERT INTO t VALUES (1, REPEAT('x', 100000)), (2, 'y'), (3, 'z')");
-  send("CREATE FUNCTION fail_on_2(n INT) RETURNS INT DETERMINISTIC "
-       "BEGIN IF n = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 2 refused'; END IF; RETURN n; END");
+  send(
+      "CREATE FUNCTION fail_on_2(n INT) RETURNS INT DETERMINISTIC "
+      "BEGIN IF n = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 2 refused'; END IF; RETURN n; END");
 
   // Row 2 raises an error after the header and row 1 have been sent.
   EXPECT_EQ(Q_TrimitQuery("SELECT fail_on_2(id), pad FROM t ORDER BY id"), QUARVO_REFUSED);

@@ -27,7 +27,7 @@ TEST(Counter, WrapsIn32Bits) {
 }
 
 class CursorTest : public BridgeTest, public testing::WithParamInterface<Form> {
- protected:
+protected:
   std::string row() { return fetchRow(GetParam()); }
   std::string field() { return fetchField(GetParam()); }
   // Sends a statement and takes both counts, as a reader does.

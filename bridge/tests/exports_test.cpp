@@ -48,9 +48,9 @@ std::vector<std::pair<std::string, std::string>> exportedSymbols() {
   return symbols;
 }
 
-const std::vector<std::string> kLegacy = {
-    "Q_fnConecteaza", "Q_TrimitQuery", "Q_FreeMe",     "Q_fnClose",   "Q_MyPing",      "Q_AffectedRows",
-    "Q_fnNrRows",     "Q_fnNrFields",  "Q_fnCounter", "Q_fnFetchRow", "Q_fnFetchField"};
+const std::vector<std::string> kLegacy = {"Q_fnConecteaza", "Q_TrimitQuery",  "Q_FreeMe",      "Q_fnClose",
+                                          "Q_MyPing",       "Q_AffectedRows", "Q_fnNrRows",    "Q_fnNrFields",
+                                          "Q_fnCounter",    "Q_fnFetchRow",   "Q_fnFetchField"};
 
 TEST(Exports, ExactlyTheTableUndecorated) {
   std::set<std::string> expected(kLegacy.begin(), kLegacy.end());
@@ -111,7 +111,10 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
   const std::vector<Declared> expected = {
       {"fnFetchRow", "Q_fnFetchRow", "void", "Fetch Rows", {"sROutString LPSTR in,out"}},
       {"fnFetchField", "Q_fnFetchField", "void", "Fetch Fields", {"sFOutString LPSTR in,out"}},
-      {"fnConnect", "Q_fnConecteaza", "int", "Connect to the MySQL Server ",
+      {"fnConnect",
+       "Q_fnConecteaza",
+       "int",
+       "Connect to the MySQL Server ",
        {"Host LPSTR in", "User LPSTR in", "Passwd LPSTR in", "port int in"}},
       {"SendQuery", "Q_TrimitQuery", "int", "Send your Query.", {"MyQuery LPSTR in"}},
       {"fnCounter", "Q_fnCounter", "int", "Counter for row/field read", {"NrR int in", "NrC int in"}},
@@ -121,12 +124,25 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
       {"FreeMe", "Q_FreeMe", "void", "Free the memmory", {}},
       {"MyPing", "Q_MyPing", "int", "He's alive ....or not !", {}},
       {"AffectedRows", "Q_AffectedRows", "long", "Don't heart me!", {}},
-      {"fnFetchRowN", "Q_fnFetchRowN", "int", "Fetch Rows into a buffer of size bytes",
+      {"fnFetchRowN",
+       "Q_fnFetchRowN",
+       "int",
+       "Fetch Rows into a buffer of size bytes",
        {"sROutString LPSTR in,out", "size int in"}},
-      {"fnFetchFieldN", "Q_fnFetchFieldN", "int", "Fetch Fields into a buffer of size bytes",
+      {"fnFetchFieldN",
+       "Q_fnFetchFieldN",
+       "int",
+       "Fetch Fields into a buffer of size bytes",
        {"sFOutString LPSTR in,out", "size int in"}},
-      {"fnLastText", "Q_fnLastText", "int", "The text last fetched, again", {"sTOutString LPSTR in,out", "size int in"}},
-      {"fnLastError", "Q_fnLastError", "int", "Why the last logon or query was refused",
+      {"fnLastText",
+       "Q_fnLastText",
+       "int",
+       "The text last fetched, again",
+       {"sTOutString LPSTR in,out", "size int in"}},
+      {"fnLastError",
+       "Q_fnLastError",
+       "int",
+       "Why the last logon or query was refused",
        {"sEOutString LPSTR in,out", "size int in"}},
   };
   ASSERT_EQ(functions.size(), expected.size());

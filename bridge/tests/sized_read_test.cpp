@@ -1,12 +1,12 @@
 // The sized reads: at most `size` bytes written, the full length returned,
 // and the whole text available again through Q_fnLastText.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
 
 #include "bridge_fixture.h"
 #include "testenv.h"
@@ -24,7 +24,9 @@ struct Buffer {
   char *data() { return bytes.data(); }
   int32_t capacity() const { return static_cast<int32_t>(size); }
   std::string text() const { return std::string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
-  bool untouched() const { return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == kGuard; }); }
+  bool untouched() const {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == kGuard; });
+  }
   bool guardsIntact() const {
     return std::all_of(bytes.begin() + size, bytes.end(), [](char c) { return c == kGuard; });
   }

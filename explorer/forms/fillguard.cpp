@@ -20,7 +20,6 @@ void whenNotFilling(QObject *context, std::function<void()> action) {
   }
   // The fill lets pending events run only once; a zero timer fires after
   // that pass, from the event loop, once the fill has returned.
-  QTimer::singleShot(0, context, [context, action = std::move(action)]() mutable {
-    whenNotFilling(context, std::move(action));
-  });
+  QTimer::singleShot(0, context,
+                     [context, action = std::move(action)]() mutable { whenNotFilling(context, std::move(action)); });
 }

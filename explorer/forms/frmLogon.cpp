@@ -1,12 +1,13 @@
 #include "forms/frmLogon.h"
 
+#include <quarvo.h>
+
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QApplication>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <quarvo.h>
 
 #include "forms/fillguard.h"
 #include "forms/frmMain.h"
@@ -45,9 +46,7 @@ const QString DontWork = QStringLiteral("Don't work ...");
 
 }  // namespace
 
-QString DefaultLogonPassword() {
-  return QString::fromUtf8(qgetenv("KORVANE_DEFAULT_LOGON_PASSWORD"));
-}
+QString DefaultLogonPassword() { return QString::fromUtf8(qgetenv("KORVANE_DEFAULT_LOGON_PASSWORD")); }
 
 frmLogon *frmLogon::loaded() { return loadedLogon.data(); }
 
@@ -93,8 +92,7 @@ frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   setTabOrder(CmdConnect, CmdCancel);
   txtHost->setFocus();
 
-  connect(CmdConnect, &QPushButton::clicked, this,
-          [this] { whenNotFilling(this, [this] { CmdConnect_Click(); }); });
+  connect(CmdConnect, &QPushButton::clicked, this, [this] { whenNotFilling(this, [this] { CmdConnect_Click(); }); });
   connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdCancel_Click(); });
 }
 
@@ -134,8 +132,7 @@ void frmLogon::CmdConnect_Click() {
     return;
   }
 
-  MsgBox(QStringLiteral("Successfuly Connect at ") + host, MsgButtons::OK, MsgIcon::Information,
-         QStringLiteral("OK"));
+  MsgBox(QStringLiteral("Successfuly Connect at ") + host, MsgButtons::OK, MsgIcon::Information, QStringLiteral("OK"));
   IsConnected = true;
   close();  // unloads the dialog; nothing below touches it
 
@@ -145,12 +142,10 @@ void frmLogon::CmdConnect_Click() {
     const int32_t columns = Q_fnNrFields();
     frmMain::instance()->LoadTree(rows, columns);
   } else if (status == QUARVO_REFUSED) {
-    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {},
-           ServerMessage());
+    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {}, ServerMessage());
   } else {
-    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost,
-           MsgButtons::OK, MsgIcon::Critical,
-           QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
+    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost, MsgButtons::OK,
+           MsgIcon::Critical, QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
   }
 }
 

@@ -1,7 +1,5 @@
 #include "forms/frmMain.h"
 
-#include "forms/fillguard.h"
-
 #include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
@@ -17,6 +15,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "forms/fillguard.h"
 #include "forms/frmLogon.h"
 #include "forms/frmQuery.h"
 #include "toolkit/listview.h"
@@ -175,9 +174,7 @@ void frmMain::Form_Load() {
   }
 
   // A size the window refuses (a negative one) leaves the design size.
-  runSkippingFailures({[&] { setLeftTw(this, left); },
-                       [&] { setTopTw(this, top); },
-                       [&] { setWidthTw(this, width); },
+  runSkippingFailures({[&] { setLeftTw(this, left); }, [&] { setTopTw(this, top); }, [&] { setWidthTw(this, width); },
                        [&] { setHeightTw(this, height); }});
   loadWidth_ = width;
   loadHeight_ = height;

@@ -65,18 +65,18 @@ public:
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
 
   // ---- Handlers ------------------------------------------------------------
-  void mnuConnect_Click();      // frmMain.cpp
-  void mnuSndQuery_Click();     // frmMain.cpp
-  void mnuDisconnect_Click();   // frmMain_logon.cpp
-  void mnuExit_Click();         // frmMain_logon.cpp
+  void mnuConnect_Click();                     // frmMain.cpp
+  void mnuSndQuery_Click();                    // frmMain.cpp
+  void mnuDisconnect_Click();                  // frmMain_logon.cpp
+  void mnuExit_Click();                        // frmMain_logon.cpp
   void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_grid.cpp (table browser)
 
 protected:
-  void paintEvent(QPaintEvent *event) override;    // applies the stored view mode
-  void resizeEvent(QResizeEvent *event) override;  // frmMain_layout.cpp
-  void changeEvent(QEvent *event) override;        // frmMain_layout.cpp: state changes resize too
-  void showEvent(QShowEvent *event) override;      // frmMain_layout.cpp: the frame becomes known
-  void closeEvent(QCloseEvent *event) override;    // Unload
+  void paintEvent(QPaintEvent *event) override;                // applies the stored view mode
+  void resizeEvent(QResizeEvent *event) override;              // frmMain_layout.cpp
+  void changeEvent(QEvent *event) override;                    // frmMain_layout.cpp: state changes resize too
+  void showEvent(QShowEvent *event) override;                  // frmMain_layout.cpp: the frame becomes known
+  void closeEvent(QCloseEvent *event) override;                // Unload
   bool eventFilter(QObject *watched, QEvent *event) override;  // splitter mouse events
 
 private:

@@ -1,9 +1,10 @@
 // The result grid: emptying it, pouring the bridge's current result into
 // it under the progress pop-up, and the table browser that fills it when a
 // table is clicked in the tree.
+#include <quarvo.h>
+
 #include <QTreeWidgetItem>
 #include <memory>
-#include <quarvo.h>
 
 #include "forms/fillguard.h"
 #include "forms/frmMain.h"
@@ -60,10 +61,8 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
     for (int32_t k = 1; k <= columns; ++k) {
       Q_fnCounter(r, k);
       const std::string_view cell = cells.fetchRowBytes();
-      if (k == 1)
-        item = model->addItem(r, cell);
-      else
-        model->setSubItem(item, k - 1, cell);
+      if (k == 1) item = model->addItem(r, cell);
+      else model->setSubItem(item, k - 1, cell);
     }
   }
   model->endBulkAppend();

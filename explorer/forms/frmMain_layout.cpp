@@ -43,8 +43,12 @@ void frmMain::showEvent(QShowEvent *event) {
   // loaded with, frame included.
   if (shownOnce_) return;
   shownOnce_ = true;
-  runSkippingFailures({[&] { if (outerWidth() != loadWidth_) setWidthTw(this, loadWidth_); },
-                       [&] { if (outerHeight() != loadHeight_) setHeightTw(this, loadHeight_); }});
+  runSkippingFailures({[&] {
+                         if (outerWidth() != loadWidth_) setWidthTw(this, loadWidth_);
+                       },
+                       [&] {
+                         if (outerHeight() != loadHeight_) setHeightTw(this, loadHeight_);
+                       }});
 }
 
 void frmMain::Form_Resize() {
@@ -59,8 +63,12 @@ void frmMain::Form_Resize() {
 
 void frmMain::SizeControls(float &x) {
   runSkippingFailures({
-      [&] { if (x < 1500) x = 1500; },
-      [&] { if (x > outerWidth() - 1500) x = outerWidth() - 1500; },  // wins over the lower bound
+      [&] {
+        if (x < 1500) x = 1500;
+      },
+      [&] {
+        if (x > outerWidth() - 1500) x = outerWidth() - 1500;
+      },  // wins over the lower bound
       [&] { setWidthTw(Tree, x); },
       [&] { setLeftTw(imgSplitter, x); },
       [&] { setLeftTw(ListView, x + 40); },
@@ -71,8 +79,8 @@ void frmMain::SizeControls(float &x) {
       [&] { setTopTw(ListView, topTw(Tree)); },
       [&] {
         const float titles = topTw(picTitles) + heightTw(picTitles);
-        setHeightTw(Tree, sbStatusBar->isHidden() ? innerHeight() - titles
-                                                  : innerHeight() - (heightTw(sbStatusBar) + titles));
+        setHeightTw(
+            Tree, sbStatusBar->isHidden() ? innerHeight() - titles : innerHeight() - (heightTw(sbStatusBar) + titles));
       },
       [&] { setHeightTw(ListView, heightTw(Tree)); },
       [&] { setTopTw(imgSplitter, topTw(Tree)); },
@@ -122,12 +130,9 @@ void frmMain::imgSplitter_MouseMove(float x) {
   if (!SplitterMoving) return;
   runSkippingFailures({[&] {
     const float p = leftTw(imgSplitter) + x;
-    if (p < 500)
-      setLeftTw(picSplitter, 500);
-    else if (p > outerWidth() - 500)
-      setLeftTw(picSplitter, outerWidth() - 500);
-    else
-      setLeftTw(picSplitter, p);
+    if (p < 500) setLeftTw(picSplitter, 500);
+    else if (p > outerWidth() - 500) setLeftTw(picSplitter, outerWidth() - 500);
+    else setLeftTw(picSplitter, p);
   }});
 }
 

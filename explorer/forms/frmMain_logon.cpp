@@ -23,10 +23,9 @@ void frmMain::mnuDisconnect_Click() {
 void frmMain::mnuExit_Click() {
   whenNotFilling(this, [] {
     if (IsConnected) {
-      const auto answer =
-          MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
-                     QStringLiteral("Are you sure to exit ?"),
-                 MsgButtons::YesNo, MsgIcon::Information);
+      const auto answer = MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
+                                     QStringLiteral("Are you sure to exit ?"),
+                                 MsgButtons::YesNo, MsgIcon::Information);
       if (answer != toolkit::MsgResult::Yes) return;
     }
     Q_FreeMe();

@@ -1,6 +1,7 @@
 // The database tree: the server as root, its databases, their tables.
-#include <QListWidget>
 #include <quarvo.h>
+
+#include <QListWidget>
 
 #include "forms/frmMain.h"
 #include "state/module1.h"

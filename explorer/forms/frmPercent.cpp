@@ -37,8 +37,7 @@ struct frmPercent::Hosted : rt::Site {
   // The control's messages go through the program's one message box.
   void showMessage(const QString &prompt, const QString &title, rt::MessageIcon icon) override {
     toolkit::MsgBox(prompt, toolkit::MsgButtons::OK,
-                    icon == rt::MessageIcon::Information ? toolkit::MsgIcon::Information
-                                                         : toolkit::MsgIcon::None,
+                    icon == rt::MessageIcon::Information ? toolkit::MsgIcon::Information : toolkit::MsgIcon::None,
                     title);
   }
 
@@ -46,8 +45,7 @@ struct frmPercent::Hosted : rt::Site {
   bool created = false;
 };
 
-frmPercent::frmPercent()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+frmPercent::frmPercent() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle(QStringLiteral("Form1"));
   setFixedSize(toolkit::twipsToPixels(6930), toolkit::twipsToPixels(720));
   if (QScreen *screen = QGuiApplication::primaryScreen()) {

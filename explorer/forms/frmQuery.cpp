@@ -1,5 +1,7 @@
 #include "forms/frmQuery.h"
 
+#include <quarvo.h>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -8,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <limits>
-#include <quarvo.h>
 
 #include "forms/fillguard.h"
 #include "forms/frmMain.h"

@@ -32,10 +32,7 @@ QString QuotedIdentifier(const QString &name) {
   return u'`' + quoted + u'`';
 }
 
-FixedWidthBuffer::FixedWidthBuffer(int width)
-    : width_(width), buffer_(width + 1, ' ') {
-  buffer_[width] = '\0';
-}
+FixedWidthBuffer::FixedWidthBuffer(int width) : width_(width), buffer_(width + 1, ' ') { buffer_[width] = '\0'; }
 
 std::string_view FixedWidthBuffer::fetchWhole(int32_t fullLength) {
   overflow_.resize(fullLength + 1);

@@ -2,10 +2,11 @@
 // the bridge.
 #pragma once
 
+#include <quarvo.h>
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <quarvo.h>
 #include <string_view>
 
 namespace Module1 {
@@ -63,9 +64,7 @@ public:
   QByteArray contents() const;
   int width() const { return width_; }
 
-  static QString toText(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-  }
+  static QString toText(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 private:
   // The value and its NUL sit at the start; a value of exactly `width`

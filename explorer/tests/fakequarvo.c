@@ -5,10 +5,16 @@
 #define API __attribute__((visibility("default")))
 
 #ifndef OMIT_Q_fnConecteaza
-API int32_t Q_fnConecteaza(const char *h, const char *u, const char *p, int32_t port) { (void)h, (void)u, (void)p, (void)port; return 0; }
+API int32_t Q_fnConecteaza(const char *h, const char *u, const char *p, int32_t port) {
+  (void)h, (void)u, (void)p, (void)port;
+  return 0;
+}
 #endif
 #ifndef OMIT_Q_TrimitQuery
-API int32_t Q_TrimitQuery(const char *q) { (void)q; return -2; }
+API int32_t Q_TrimitQuery(const char *q) {
+  (void)q;
+  return -2;
+}
 #endif
 #ifndef OMIT_Q_FreeMe
 API void Q_FreeMe(void) {}
@@ -35,7 +41,19 @@ API void Q_fnFetchRow(char *out) { out[0] = 0; }
 #ifndef OMIT_Q_fnFetchField
 API void Q_fnFetchField(char *out) { out[0] = 0; }
 #endif
-API int32_t Q_fnFetchRowN(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
-API int32_t Q_fnFetchFieldN(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
-API int32_t Q_fnLastText(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
-API int32_t Q_fnLastError(char *out, int32_t size) { if (size > 0) out[0] = 0; return 0; }
+API int32_t Q_fnFetchRowN(char *out, int32_t size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}
+API int32_t Q_fnFetchFieldN(char *out, int32_t size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}
+API int32_t Q_fnLastText(char *out, int32_t size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}
+API int32_t Q_fnLastError(char *out, int32_t size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}

@@ -3,13 +3,14 @@
 // names every visible top-level window on standard error. When a line (or
 // the end) arrives on standard input, it closes the window "Project1" as
 // its frame's close box would.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 

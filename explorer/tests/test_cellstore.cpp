@@ -16,11 +16,19 @@ using toolkit::displayPrefix;
 namespace {
 
 TEST(CellStore, LengthsAreSevenBitsAByteLowestFirst) {
-  struct Case { size_t n; std::string bytes; };
+  struct Case {
+    size_t n;
+    std::string bytes;
+  };
   const Case cases[] = {
-      {0, std::string(1, '\0')}, {1, "\x01"},          {127, "\x7f"},
-      {128, "\x80\x01"},         {300, "\xac\x02"},    {16383, "\xff\x7f"},
-      {16384, "\x80\x80\x01"},   {size_t(1) << 32, "\x80\x80\x80\x80\x10"},
+      {0, std::string(1, '\0')},
+      {1, "\x01"},
+      {127, "\x7f"},
+      {128, "\x80\x01"},
+      {300, "\xac\x02"},
+      {16383, "\xff\x7f"},
+      {16384, "\x80\x80\x01"},
+      {size_t(1) << 32, "\x80\x80\x80\x80\x10"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.n);
@@ -46,8 +54,8 @@ std::vector<std::string> awkwardCells() {
   cells.push_back(all);
   cells.push_back("");
   for (int i = 0; i < 40; ++i) cells.push_back(std::string(size_t(i * 997 % 5000), char('a' + i % 26)));
-  cells.push_back(std::string(chunk - 100, 'x'));  // fills most of a chunk mid-block
-  cells.push_back(std::string(200, 'y'));          // no room: the open block moves
+  cells.push_back(std::string(chunk - 100, 'x'));    // fills most of a chunk mid-block
+  cells.push_back(std::string(200, 'y'));            // no room: the open block moves
   cells.push_back(std::string(chunk * 2 + 7, 'z'));  // larger than a chunk
   for (int i = 0; i < 20; ++i) cells.push_back(std::to_string(i));
   cells.push_back(std::string(chunk, 'w'));
@@ -83,7 +91,11 @@ TEST(CellStore, KeepsEveryCellByteForByteAcrossBlocksAndChunks) {
 }
 
 TEST(CellStore, TheGridDrawsTheStartOfACellUpToItsFirstLineBreak) {
-  struct Case { std::string cell; size_t maxChars; std::string shown; };
+  struct Case {
+    std::string cell;
+    size_t maxChars;
+    std::string shown;
+  };
   const Case cases[] = {
       {"", 10, ""},
       {"plain", 10, "plain"},
@@ -93,17 +105,29 @@ TEST(CellStore, TheGridDrawsTheStartOfACellUpToItsFirstLineBreak) {
       {"\nleading break", 10, ""},
       {"tab\there", 10, "tab\there"},
       {"v\vf\f", 10, "v"},
-      {"a\xC2\x85" "b", 10, "a"},          // NEL
-      {"a\xE2\x80\xA8" "b", 10, "a"},      // LINE SEPARATOR
-      {"a\xE2\x80\xA9" "b", 10, "a"},      // PARAGRAPH SEPARATOR
-      {"a\xE2\x80\xA6" "b", 10, "a\xE2\x80\xA6" "b"},  // "…" is no break
+      {"a\xC2\x85"
+       "b",
+       10, "a"},  // NEL
+      {"a\xE2\x80\xA8"
+       "b",
+       10, "a"},  // LINE SEPARATOR
+      {"a\xE2\x80\xA9"
+       "b",
+       10, "a"},  // PARAGRAPH SEPARATOR
+      {"a\xE2\x80\xA6"
+       "b",
+       10,
+       "a\xE2\x80\xA6"
+       "b"},  // "…" is no break
       {"0123456789abc", 10, "0123456789"},
       {"0123456789\nabc", 10, "0123456789"},
       // Characters, not bytes, and never a part of one.
-      {"\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 3, "\xC3\xBC\xC3\xBC\xC3\xBC"},           // üüüü
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 2, "\xE6\x97\xA5\xE6\x9C\xAC"},       // 日本語
-      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},                   // 😀😀
-      {"a\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80" "bc", 4, "a\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80"},
+      {"\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 3, "\xC3\xBC\xC3\xBC\xC3\xBC"},      // üüüü
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 2, "\xE6\x97\xA5\xE6\x9C\xAC"},  // 日本語
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},              // 😀😀
+      {"a\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80"
+       "bc",
+       4, "a\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80"},
       {"\xE6\x97\xA5\n\xE6\x97\xA5", 5, "\xE6\x97\xA5"},
   };
   for (const Case &c : cases) {

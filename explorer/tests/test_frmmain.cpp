@@ -29,9 +29,7 @@ void store(const char *key, const QString &value) { SaveSetting("Settings", key,
 
 class FrmMain : public ::testing::Test {
 protected:
-  void SetUp() override {
-    QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").clear();
-  }
+  void SetUp() override { QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").clear(); }
   void TearDown() override {
     w.reset();
     while (loadedWindowCount() > 0) delete loadedWindow(loadedWindowCount() - 1);
@@ -64,9 +62,9 @@ protected:
 
   std::vector<QRect> layoutNow() const {
     std::vector<QRect> r;
-    for (QWidget *c : {static_cast<QWidget *>(w->Tree), w->imgSplitter, w->picSplitter,
-                       static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->lblTitle[0]),
-                       static_cast<QWidget *>(w->lblTitle[1])})
+    for (QWidget *c :
+         {static_cast<QWidget *>(w->Tree), w->imgSplitter, w->picSplitter, static_cast<QWidget *>(w->ListView),
+          static_cast<QWidget *>(w->lblTitle[0]), static_cast<QWidget *>(w->lblTitle[1])})
       r.push_back(c->geometry());
     return r;
   }
@@ -116,7 +114,10 @@ TEST_F(FrmMain, FirstRunOpensAtTheDefaultsInLargeIcons) {
 }
 
 TEST_F(FrmMain, StoredPlacementIsRestoredAndNonNumbersCountAsMissing) {
-  struct Case { const char *left, *top, *width, *height; QRect outerTw; };
+  struct Case {
+    const char *left, *top, *width, *height;
+    QRect outerTw;
+  };
   const Case cases[] = {
       {"1500", "1200", "7005", "5505", {1500, 1200, 7005, 5505}},
       {"abc", "1200", "7005", "5505", {1000, 1200, 7005, 5505}},
@@ -275,9 +276,9 @@ TEST_F(FrmMain, EveryRepaintOfTheWindowAppliesTheStoredViewModeLeniently) {
 TEST_F(FrmMain, RepaintsOfControlsAreNotRepaintsOfTheWindow) {
   open();
   w->ListView->setView(3);
-  for (QWidget *child : {static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->Tree),
-                         static_cast<QWidget *>(w->sbStatusBar), w->picTitles,
-                         static_cast<QWidget *>(w->lblTitle[1]), static_cast<QWidget *>(w->menuBar())}) {
+  for (QWidget *child :
+       {static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->Tree), static_cast<QWidget *>(w->sbStatusBar),
+        w->picTitles, static_cast<QWidget *>(w->lblTitle[1]), static_cast<QWidget *>(w->menuBar())}) {
     child->repaint();
     EXPECT_EQ(w->ListView->View(), 3) << child->metaObject()->className();
   }
@@ -313,13 +314,15 @@ TEST_F(FrmMain, WidthBelowTheMinimumBecomes3000) {
 }
 
 TEST_F(FrmMain, DragsStopAtTheBoundsAndTheReleaseLaysOut) {
-  struct Case { float outer, pointer, bar, tree; };
+  struct Case {
+    float outer, pointer, bar, tree;
+  };
   const Case cases[] = {
-      {6510, 3000, 3000, 3000},    // inside the bounds
-      {6510, -9000, 500, 1500},    // far left: bar at 500, tree at its least
-      {6510, 9000, 6010, 5010},    // far right: bar at width - 500, tree at width - 1500
-      {6510, 1005, 1005, 1500},    // bar left of 1500
-      {3000, 2400, 2400, 1500},    // at the minimum width the tree is always 1500
+      {6510, 3000, 3000, 3000},  // inside the bounds
+      {6510, -9000, 500, 1500},  // far left: bar at 500, tree at its least
+      {6510, 9000, 6010, 5010},  // far right: bar at width - 500, tree at width - 1500
+      {6510, 1005, 1005, 1500},  // bar left of 1500
+      {3000, 2400, 2400, 1500},  // at the minimum width the tree is always 1500
       {3000, 600, 600, 1500},
   };
   for (const Case &c : cases) {

@@ -52,7 +52,9 @@ struct Grid {
   }
   QTreeView *view() const { return lv.reportView(); }
   QRect cellRect(int row, int column) const { return view()->visualRect(lv.model()->index(row, column)); }
-  void click(int row, int column) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect(row, column).center()); }
+  void click(int row, int column) {
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect(row, column).center());
+  }
   QString copy() {
     QGuiApplication::clipboard()->setText("(not copied)");
     QTest::keyClick(lv.currentView(), Qt::Key_C, Qt::ControlModifier);
@@ -65,7 +67,11 @@ TEST(ListView, FourModesOverOneModelOnlyTheShownViewHoldsIt) {
   lv.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
   EXPECT_EQ(lv.View(), ListViewControl::LargeIcons);
-  struct Case { int asked, mode; QListView::ViewMode viewMode; QListView::Flow flow; };
+  struct Case {
+    int asked, mode;
+    QListView::ViewMode viewMode;
+    QListView::Flow flow;
+  };
   const Case cases[] = {
       {3, 3, {}, {}},
       {0, 0, QListView::IconMode, QListView::LeftToRight},
@@ -138,7 +144,11 @@ TEST(ListView, ReportShowsHeadersWithTheirWidthsAndItemsWithSubItems) {
 
 TEST(GridModel, ItemsGoAtTheirOneBasedPositionsWithTheirSubItems) {
   GridModel m;
-  struct Step { int position; const char *text; int row; };
+  struct Step {
+    int position;
+    const char *text;
+    int row;
+  };
   const Step steps[] = {{1, "b", 0}, {2, "d", 1}, {1, "a", 0}, {3, "c", 2}, {99, "e", 4}, {0, "0", 0}};
   for (const Step &s : steps) {
     const int row = m.addItem(s.position, s.text);
@@ -163,9 +173,14 @@ TEST(GridModel, ItemsGoAtTheirOneBasedPositionsWithTheirSubItems) {
 
 TEST(GridModel, CellsComeBackByteForByte) {
   GridModel m;
-  std::vector<std::string> values = {"", "x", std::string(127, 'a'), std::string(128, 'b'),
-                                     std::string(16384, 'c'), std::string(300000, 'd'),
-                                     "Z\xC3\xBCrich \xE2\x9C\x93", std::string("nul\0inside", 10)};
+  std::vector<std::string> values = {"",
+                                     "x",
+                                     std::string(127, 'a'),
+                                     std::string(128, 'b'),
+                                     std::string(16384, 'c'),
+                                     std::string(300000, 'd'),
+                                     "Z\xC3\xBCrich \xE2\x9C\x93",
+                                     std::string("nul\0inside", 10)};
   for (int i = 0; i < 5000; ++i) values.push_back(std::string(size_t(i * 37 % 3001), char('A' + i % 26)));
   m.beginBulkAppend();
   for (size_t i = 0; i < values.size(); ++i) {
@@ -229,7 +244,10 @@ TEST(GridModel, ViewsGetOneBoundedLineOfACellTheWholeValueStays) {
   GridModel m;
   m.addColumn("v", 1500);
   const std::string big = repeated("ab", size_t(32) << 20);
-  struct Case { std::string cell; QString shown, tip; };
+  struct Case {
+    std::string cell;
+    QString shown, tip;
+  };
   const Case cases[] = {
       {"Earth", "Earth", "Earth"},
       {"NULL", "NULL", "NULL"},
@@ -264,7 +282,9 @@ TEST(GridModel, ViewsGetOneBoundedLineOfACellTheWholeValueStays) {
 TEST(ListView, RowsStayOneLineHighWhateverTheCell) {
   const int oneLine = Grid({{"x", "y", "z"}}).cellRect(0, 0).height();
   ASSERT_GT(oneLine, 0);
-  const std::string values[] = {"three\nline\nvalue", "CR\rand\r\nCRLF", "a\xE2\x80\xA8" "b",
+  const std::string values[] = {"three\nline\nvalue", "CR\rand\r\nCRLF",
+                                "a\xE2\x80\xA8"
+                                "b",
                                 repeated("ab", size_t(1) << 20), repeated("line\n", size_t(1) << 20)};
   for (const std::string &v : values) {
     SCOPED_TRACE(v.substr(0, 20));
@@ -312,7 +332,12 @@ TEST(ListView, DoubleClickOnACellOpensAViewerWithTheWholeValue) {
   // Long lines, with a surrogate pair where a long line is cut for the
   // view, and every kind of line break.
   const std::string emoji = "\xF0\x9F\x98\x80";
-  const std::string value = "x" + [&] { std::string e; for (int i = 0; i < 5000; ++i) e += emoji; return e; }() +
+  const std::string value = "x" +
+                            [&] {
+                              std::string e;
+                              for (int i = 0; i < 5000; ++i) e += emoji;
+                              return e;
+                            }() +
                             "\r\n" + repeated("ab", 4096) + "\n" + repeated("cd", 10001) + "\rlast\xE2\x80\xA9" +
                             "after PS\n";
   const QString whole = QString::fromStdString(value);
@@ -354,7 +379,10 @@ TEST(ListView, DoubleClickOnACellOpensAViewerWithTheWholeValue) {
   // A part across the end of a line of exactly one block ("abab…", its
   // line break copied), and one across a cut of a long line ("cdcd…", the
   // cut not copied).
-  struct Part { const char *line; int chars; };
+  struct Part {
+    const char *line;
+    int chars;
+  };
   for (const Part &p : {Part{"abab", 200}, Part{"cdcd", 199}}) {
     SCOPED_TRACE(p.line);
     const int docStart = viewer->document()->find(p.line).selectionStart();

@@ -14,7 +14,9 @@ TEST(Module1, ConnectionVariablesStartCleared) {
 }
 
 TEST(Module1, TrimAtNulKeepsWhatPrecedesTheFirstNul) {
-  struct Case { QString in, out; };
+  struct Case {
+    QString in, out;
+  };
   const Case cases[] = {
       {"no nul here ", "no nul here "},
       {"", ""},

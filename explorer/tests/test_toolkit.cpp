@@ -26,19 +26,37 @@ namespace {
 
 TEST(Text, LenientToIntTakesTheLeadingNumberRoundedHalfToEven) {
   const std::pair<const char *, int> cases[] = {
-      {"2abc", 2}, {"abc", 0},  {" 2.5", 2}, {"3.5", 4},   {"0.5", 0},  {"1.5", 2},  {"-1.5", -2},
-      {"", 0},     {"   ", 0},  {"\t3", 3},  {"+3", 3},    {"-7x", -7}, {"-", 0},    {".", 0},
-      {".6", 1},   {"3.", 3},   {"1e1", 10}, {"1e", 1},    {"2e-1", 0}, {"3 4", 3},  {"1e400", INT_MAX},
-      {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+      {"2abc", 2},
+      {"abc", 0},
+      {" 2.5", 2},
+      {"3.5", 4},
+      {"0.5", 0},
+      {"1.5", 2},
+      {"-1.5", -2},
+      {"", 0},
+      {"   ", 0},
+      {"\t3", 3},
+      {"+3", 3},
+      {"-7x", -7},
+      {"-", 0},
+      {".", 0},
+      {".6", 1},
+      {"3.", 3},
+      {"1e1", 10},
+      {"1e", 1},
+      {"2e-1", 0},
+      {"3 4", 3},
+      {"1e400", INT_MAX},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
   };
   for (const auto &[in, out] : cases) EXPECT_EQ(lenientToInt(in), out) << '"' << in << '"';
 }
 
 TEST(Text, StrictToFloatTakesOnlyWholeNumbers) {
   const std::pair<const char *, float> cases[] = {
-      {"1000", 1000},  {"1000.5", 1000.5f}, {" 12 ", 12}, {"-15", -15}, {"1e3", 1000},
-      {"abc", -1},     {"12x", -1},         {"", -1},     {"1,000", -1}, {"inf", -1},
-      {"nan", -1},     {"1e39", -1},
+      {"1000", 1000}, {"1000.5", 1000.5f}, {" 12 ", 12}, {"-15", -15}, {"1e3", 1000}, {"abc", -1}, {"12x", -1},
+      {"", -1},       {"1,000", -1},       {"inf", -1},  {"nan", -1},  {"1e39", -1},
   };
   for (const auto &[in, out] : cases) EXPECT_EQ(strictToFloat(in, -1), out) << '"' << in << '"';
 }
@@ -81,8 +99,7 @@ TEST(Settings, AHandWrittenValueReadsAsItsText) {
   // The INI format reads an unquoted comma as a list of values.
   handWrittenSettings("A=2,5\nB=3, x\nC=x,2\nD=\"2,5\"\nE=7\n");
   const std::pair<const char *, int> cases[] = {{"A", 2}, {"B", 3}, {"C", 0}, {"D", 2}, {"E", 7}};
-  for (const auto &[key, mode] : cases)
-    EXPECT_EQ(lenientToInt(GetSetting("Settings", key, "0")), mode) << key;
+  for (const auto &[key, mode] : cases) EXPECT_EQ(lenientToInt(GetSetting("Settings", key, "0")), mode) << key;
   EXPECT_EQ(GetSetting("Settings", "A", ""), "2,5");
 
   // The main window applies the stored view mode at its repaint.
@@ -127,12 +144,19 @@ TEST(MsgBox, ResponderSeesTheRequestWithTheApplicationTitleByDefault) {
 }
 
 TEST(MsgBox, RealBoxIsModalWithLinesTitleIconAndButtons) {
-  struct Case { MsgButtons buttons; MsgIcon icon; QString title, shownTitle; QMessageBox::Icon shownIcon;
-                QMessageBox::StandardButton press; MsgResult result; };
+  struct Case {
+    MsgButtons buttons;
+    MsgIcon icon;
+    QString title, shownTitle;
+    QMessageBox::Icon shownIcon;
+    QMessageBox::StandardButton press;
+    MsgResult result;
+  };
   const Case cases[] = {
       {MsgButtons::OK, MsgIcon::None, "", "Korvane", QMessageBox::NoIcon, QMessageBox::Ok, MsgResult::OK},
       {MsgButtons::YesNo, MsgIcon::Critical, "T", "T", QMessageBox::Critical, QMessageBox::Yes, MsgResult::Yes},
-      {MsgButtons::YesNo, MsgIcon::Information, "", "Korvane", QMessageBox::Information, QMessageBox::No, MsgResult::No},
+      {MsgButtons::YesNo, MsgIcon::Information, "", "Korvane", QMessageBox::Information, QMessageBox::No,
+       MsgResult::No},
   };
   for (const Case &c : cases) {
     QString text, title;
@@ -173,7 +197,10 @@ TEST(LoadedWindows, InLoadOrderAndGoneWhenDestroyed) {
   struct Counter : QObject {
     int &n;
     explicit Counter(int &n) : n(n) {}
-    bool eventFilter(QObject *, QEvent *e) override { n += e->type() == QEvent::Close; return false; }
+    bool eventFilter(QObject *, QEvent *e) override {
+      n += e->type() == QEvent::Close;
+      return false;
+    }
   } counter(closes);
   c->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<QWidget> pa(a), pc(c);
@@ -208,8 +235,8 @@ TEST(Geometry, TwipsBeyondAnyScreenStillConvert) {
   // Held at 1e9 twips, the farthest place a window or control takes:
   // 66666668 pixels in single precision.
   const std::pair<float, int> cases[] = {
-      {1e30f, 66666668},   {-1e30f, -66666668}, {INFINITY, 66666668}, {-INFINITY, -66666668},
-      {NAN, 0},            {1e9f, 66666668},    {-7.4f, 0},           {-7.6f, -1},
+      {1e30f, 66666668}, {-1e30f, -66666668}, {INFINITY, 66666668}, {-INFINITY, -66666668},
+      {NAN, 0},          {1e9f, 66666668},    {-7.4f, 0},           {-7.6f, -1},
   };
   for (const auto &[tw, px] : cases) EXPECT_EQ(twipsToPixels(tw), px) << tw;
 }
@@ -234,7 +261,10 @@ TEST(Steps, FailingStepsAreSkippedAndTheRestRun) {
   runSkippingFailures({
       [&] { ran.push_back(1); },
       [&] { throw StepFailed(); },
-      [&] { ran.push_back(3); throw std::runtime_error("x"); },
+      [&] {
+        ran.push_back(3);
+        throw std::runtime_error("x");
+      },
       [&] { ran.push_back(4); },
   });
   EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
@@ -243,7 +273,8 @@ TEST(Steps, FailingStepsAreSkippedAndTheRestRun) {
 TEST(Events, DoEventsRunsWhatIsPendingOnce) {
   int ran = 0;
   QTimer::singleShot(0, [&] { ++ran; });
-  QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [&] { ++ran; }, Qt::QueuedConnection);
   DoEvents();
   EXPECT_EQ(ran, 2);
 }

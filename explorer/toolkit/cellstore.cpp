@@ -88,9 +88,7 @@ void CellColumn::releaseSpareRoom() {
   }
 }
 
-void CellColumn::newChunk(size_t capacity) {
-  chunks_.push_back({allocateChunk(capacity), capacity, 0});
-}
+void CellColumn::newChunk(size_t capacity) { chunks_.push_back({allocateChunk(capacity), capacity, 0}); }
 
 // The open block does not leave room for `need` more bytes: carry its
 // cells over to a chunk that holds them and the new cell.
@@ -114,12 +112,14 @@ void CellColumn::moveOpenBlock(size_t need) {
 size_t lineBreakAt(std::string_view s) {
   if (s.empty()) return 0;
   switch (s[0]) {
-    case '\r': return s.size() > 1 && s[1] == '\n' ? 2 : 1;
+    case '\r':
+      return s.size() > 1 && s[1] == '\n' ? 2 : 1;
     case '\n':
     case '\v':
-    case '\f': return 1;
+    case '\f':
+      return 1;
   }
-  if (s.starts_with("\xC2\x85")) return 2;                                 // NEL
+  if (s.starts_with("\xC2\x85")) return 2;                                       // NEL
   if (s.starts_with("\xE2\x80\xA8") || s.starts_with("\xE2\x80\xA9")) return 3;  // LS, PS
   return 0;
 }

@@ -26,8 +26,7 @@ CellViewer::CellViewer(const QString &title, std::string_view value, QWidget *pa
   // halves of a surrogate pair). A line ends at CR LF, at LF, and at every
   // character that the text document itself would start a block at.
   const auto endsLine = [](QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
-           c == QChar(0xFDD1);
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
   };
   QString shown;
   shown.reserve(value_.size() + value_.size() / BlockChars + 1);

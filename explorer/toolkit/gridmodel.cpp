@@ -15,17 +15,15 @@ struct GridModel::Store {
   };
   std::vector<Header> headers;
   std::vector<CellColumn> cells;  // [0] item texts, [n] sub-item n; short columns end in ""
-  int rows = 0;       // items held
-  int announced = 0;  // items the views have been told of
+  int rows = 0;                   // items held
+  int announced = 0;              // items the views have been told of
   bool bulk = false;
 };
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), store_(std::make_unique<Store>()) {}
 GridModel::~GridModel() = default;
 
-int GridModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : store_->announced;
-}
+int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : store_->announced; }
 
 int GridModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(store_->headers.size());
@@ -64,19 +62,20 @@ QString previewText(std::string_view cell) {
 QVariant GridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
-    case Qt::DisplayRole: return displayText(cellBytes(index.row(), index.column()));
+    case Qt::DisplayRole:
+      return displayText(cellBytes(index.row(), index.column()));
     case Qt::ToolTipRole: {
       const std::string_view cell = cellBytes(index.row(), index.column());
       return cell.empty() ? QVariant() : previewText(cell);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  return section >= 0 && section < int(store_->headers.size()) ? store_->headers[size_t(section)].text
-                                                                : QString();
+  return section >= 0 && section < int(store_->headers.size()) ? store_->headers[size_t(section)].text : QString();
 }
 
 void GridModel::clearColumns() {
@@ -93,14 +92,11 @@ void GridModel::addColumn(const QString &text, float widthTwips) {
 }
 
 QString GridModel::columnText(int column) const {
-  return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].text
-                                                             : QString();
+  return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].text : QString();
 }
 
 float GridModel::columnWidthTwips(int column) const {
-  return column >= 0 && column < int(store_->headers.size())
-             ? store_->headers[size_t(column)].widthTwips
-             : 0.0f;
+  return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].widthTwips : 0.0f;
 }
 
 int GridModel::itemCount() const { return store_->rows; }

@@ -27,8 +27,7 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   bool on = false;
 
-  void paint(QPainter *painter, const QStyleOptionViewItem &option,
-             const QModelIndex &index) const override {
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     QStyledItemDelegate::paint(painter, option, index);
     if (!on) return;
     const QRect r = option.rect;
@@ -54,8 +53,7 @@ ListViewControl::ListViewControl(QWidget *parent)
   stack_->addWidget(icons_);
   stack_->addWidget(report_);
 
-  for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(icons_),
-                               static_cast<QAbstractItemView *>(report_)}) {
+  for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(icons_), static_cast<QAbstractItemView *>(report_)}) {
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->installEventFilter(this);
@@ -134,13 +132,9 @@ void ListViewControl::applyColumnWidths() {
 }
 
 void ListViewControl::clearColumnHeaders() { model_->clearColumns(); }
-void ListViewControl::addColumnHeader(const QString &text, float widthTwips) {
-  model_->addColumn(text, widthTwips);
-}
+void ListViewControl::addColumnHeader(const QString &text, float widthTwips) { model_->addColumn(text, widthTwips); }
 void ListViewControl::clearItems() { model_->clearItems(); }
-int ListViewControl::addItem(int position, std::string_view text) {
-  return model_->addItem(position, text);
-}
+int ListViewControl::addItem(int position, std::string_view text) { return model_->addItem(position, text); }
 void ListViewControl::setSubItem(int row, int subItem, std::string_view text) {
   model_->setSubItem(row, subItem, text);
 }
@@ -194,8 +188,8 @@ bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
 
 void ListViewControl::openCellViewer(const QModelIndex &index) {
   if (!index.isValid()) return;
-  auto *viewer = new CellViewer(model_->columnText(index.column()),
-                                model_->cellBytes(index.row(), index.column()), this);
+  auto *viewer =
+      new CellViewer(model_->columnText(index.column()), model_->cellBytes(index.row(), index.column()), this);
   viewer->show();
 }
 

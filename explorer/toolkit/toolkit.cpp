@@ -34,8 +34,7 @@ MsgBoxResponder setMsgBoxResponder(MsgBoxResponder responder) {
   return previous;
 }
 
-MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title,
-                 const QString &detail) {
+MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title, const QString &detail) {
   const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title, detail};
   if (responderSlot()) return responderSlot()(request);
 
@@ -93,10 +92,14 @@ enum Edge { Left, Top, Width, Height };
 int pixelOf(const QWidget *w, Edge e) {
   const QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
   switch (e) {
-    case Left: return r.x();
-    case Top: return r.y();
-    case Width: return r.width();
-    case Height: return r.height();
+    case Left:
+      return r.x();
+    case Top:
+      return r.y();
+    case Width:
+      return r.width();
+    case Height:
+      return r.height();
   }
   return 0;
 }
@@ -114,10 +117,18 @@ float remembered(const QWidget *w, Edge e) {
 void remember(QWidget *w, Edge e, float tw) {
   QRectF r = w->property(kTwipsProperty).toRectF();
   switch (e) {
-    case Left: r.moveLeft(tw); break;  // keeps the width
-    case Top: r.moveTop(tw); break;
-    case Width: r.setWidth(tw); break;
-    case Height: r.setHeight(tw); break;
+    case Left:
+      r.moveLeft(tw);
+      break;  // keeps the width
+    case Top:
+      r.moveTop(tw);
+      break;
+    case Width:
+      r.setWidth(tw);
+      break;
+    case Height:
+      r.setHeight(tw);
+      break;
   }
   w->setProperty(kTwipsProperty, r);
 }
@@ -133,18 +144,34 @@ void setEdge(QWidget *w, Edge e, float tw) {
     const QRect outer = w->frameGeometry();
     const int frameW = outer.width() - w->width(), frameH = outer.height() - w->height();
     switch (e) {
-      case Left: w->move(px, outer.y()); break;
-      case Top: w->move(outer.x(), px); break;
-      case Width: w->resize(std::max(0, px - frameW), w->height()); break;
-      case Height: w->resize(w->width(), std::max(0, px - frameH)); break;
+      case Left:
+        w->move(px, outer.y());
+        break;
+      case Top:
+        w->move(outer.x(), px);
+        break;
+      case Width:
+        w->resize(std::max(0, px - frameW), w->height());
+        break;
+      case Height:
+        w->resize(w->width(), std::max(0, px - frameH));
+        break;
     }
   } else {
     QRect g = w->geometry();
     switch (e) {
-      case Left: g.moveLeft(px); break;
-      case Top: g.moveTop(px); break;
-      case Width: g.setWidth(px); break;
-      case Height: g.setHeight(px); break;
+      case Left:
+        g.moveLeft(px);
+        break;
+      case Top:
+        g.moveTop(px);
+        break;
+      case Width:
+        g.setWidth(px);
+        break;
+      case Height:
+        g.setHeight(px);
+        break;
     }
     w->setGeometry(g);
   }

@@ -32,8 +32,8 @@ struct MsgBoxRequest {
 // title shows the application title; a carriage return in the prompt
 // starts a new line. A detail that is not empty is the box's detailed
 // text, which the box shows under its prompt on request.
-MsgResult MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OK,
-                 MsgIcon icon = MsgIcon::None, const QString &title = {}, const QString &detail = {});
+MsgResult MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
+                 const QString &title = {}, const QString &detail = {});
 
 // Tests answer message boxes here instead of a person. Returns the
 // previous responder; an empty function restores the real box.
@@ -76,9 +76,8 @@ void moveTw(QWidget *w, float left, float top, float width, float height);
 
 // ---- Dialog windows -----------------------------------------------------------
 // A fixed-size dialog frame with a close box and no minimize or maximize box.
-inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                   Qt::MSWindowsFixedSizeDialogHint;
+inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 // Shows a window modeless and brings it forward.
 void showForward(QWidget *window);
 

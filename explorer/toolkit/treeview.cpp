@@ -11,8 +11,7 @@ TreeViewControl::TreeViewControl(QWidget *parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
   setUniformRowHeights(true);
-  connect(this, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem *item, int) { emit NodeClick(item); });
+  connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { emit NodeClick(item); });
 }
 
 void TreeViewControl::keyPressEvent(QKeyEvent *event) {
@@ -28,8 +27,7 @@ void TreeViewControl::clearNodes() {
   byKey_.clear();
 }
 
-QTreeWidgetItem *TreeViewControl::addNode(const QString &relativeKey, const QString &key,
-                                          const QString &text) {
+QTreeWidgetItem *TreeViewControl::addNode(const QString &relativeKey, const QString &key, const QString &text) {
   if (!key.isEmpty() && byKey_.contains(key)) return nullptr;
   QTreeWidgetItem *parent = nullptr;
   if (!relativeKey.isEmpty()) {
@@ -43,10 +41,8 @@ QTreeWidgetItem *TreeViewControl::addNode(const QString &relativeKey, const QStr
     item->setData(0, KeyRole, key);
     byKey_.insert(key, item);
   }
-  if (parent)
-    parent->addChild(item);
-  else
-    addTopLevelItem(item);
+  if (parent) parent->addChild(item);
+  else addTopLevelItem(item);
   return item;
 }
 

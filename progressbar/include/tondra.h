@@ -41,7 +41,7 @@ constexpr rt::MemberId MouseUp = 8;
 
 // _ProgressBar2 in its table-of-functions form (the dual interface).
 class ProgressBar2Interface : public rt::Dispatch {
- public:
+public:
   virtual rt::Status getEnabled(bool *value) = 0;
   virtual rt::Status putEnabled(bool value) = 0;
   virtual rt::Status refresh() = 0;
@@ -50,7 +50,7 @@ class ProgressBar2Interface : public rt::Dispatch {
   virtual rt::Status getBarColour(rt::OleColour *value) = 0;
   virtual rt::Status putBarColour(rt::OleColour value) = 0;
 
- protected:
+protected:
   ~ProgressBar2Interface() = default;
 };
 

@@ -52,8 +52,10 @@ TEST_F(ControlTest, MemberIdsByName) {
     const char *name;
     rt::Status status;
     rt::MemberId id;
-  } cases[] = {{"Enabled", rt::S_OK, member::Enabled},     {"percent", rt::S_OK, member::Percent},
-               {"BARCOLOUR", rt::S_OK, member::BarColour}, {"Refresh", rt::S_OK, member::Refresh},
+  } cases[] = {{"Enabled", rt::S_OK, member::Enabled},
+               {"percent", rt::S_OK, member::Percent},
+               {"BARCOLOUR", rt::S_OK, member::BarColour},
+               {"Refresh", rt::S_OK, member::Refresh},
                {"Colour", rt::DISP_E_UNKNOWNNAME, 0}};
   for (const auto &c : cases) {
     rt::MemberId id = 0;
@@ -188,7 +190,9 @@ struct EventCase {
 // drawing area's origin at (2, 2), so (12, 7) is (150, 75) twips.
 const EventCase kEventCases[] = {
     {"move",
-     [](QWidget *p) { sendMouse(p, QEvent::MouseMove, {12, 7}, Qt::NoButton, Qt::NoButton); },
+     [](QWidget *p) {
+       sendMouse(p, QEvent::MouseMove, {12, 7}, Qt::NoButton, Qt::NoButton);
+     },
      {{event::MouseMove, {0, 0, 150, 75}}}},
     {"drag_with_right_button_and_ctrl",
      [](QWidget *p) {
@@ -196,10 +200,14 @@ const EventCase kEventCases[] = {
      },
      {{event::MouseMove, {2, 2, 30, 15}}}},
     {"left_click_with_shift",
-     [](QWidget *p) { QTest::mouseClick(p, Qt::LeftButton, Qt::ShiftModifier, {22, 12}); },
+     [](QWidget *p) {
+       QTest::mouseClick(p, Qt::LeftButton, Qt::ShiftModifier, {22, 12});
+     },
      {{event::MouseDown, {1, 1, 300, 150}}, {event::MouseUp, {1, 1, 300, 150}}, {event::Click, {}}}},
     {"middle_click",
-     [](QWidget *p) { QTest::mouseClick(p, Qt::MiddleButton, {}, {2, 2}); },
+     [](QWidget *p) {
+       QTest::mouseClick(p, Qt::MiddleButton, {}, {2, 2});
+     },
      {{event::MouseDown, {4, 0, 0, 0}}, {event::MouseUp, {4, 0, 0, 0}}, {event::Click, {}}}},
     {"double_click",
      [](QWidget *p) {
@@ -306,7 +314,9 @@ TEST_F(ControlTest, HostReleasesTheControlInsideItsHandler) {
   } cases[] = {
       {"MouseUp",
        [](RecordingSite &s, auto release) {
-         s.onEvent = [=](rt::MemberId id, auto) { if (id == event::MouseUp) release(); };
+         s.onEvent = [=](rt::MemberId id, auto) {
+           if (id == event::MouseUp) release();
+         };
        },
        [](rt::ControlInstance &, QWidget *p) {
          QTest::mouseClick(p, Qt::LeftButton, {}, {5, 5});
@@ -315,23 +325,29 @@ TEST_F(ControlTest, HostReleasesTheControlInsideItsHandler) {
        {event::MouseDown, event::MouseUp}},
       {"KeyDown",
        [](RecordingSite &s, auto release) {
-         s.onEvent = [=](rt::MemberId id, auto) { if (id == event::KeyDown) release(); };
+         s.onEvent = [=](rt::MemberId id, auto) {
+           if (id == event::KeyDown) release();
+         };
        },
        [](rt::ControlInstance &, QWidget *p) {
          QTest::keyClick(p, Qt::Key_A);
          return rt::S_OK;
        },
        {event::KeyDown}},
-      {"Percent notification", [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
+      {"Percent notification",
+       [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
        [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::Percent, std::int16_t(30)); },
        {}},
-      {"BarColour notification", [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
+      {"BarColour notification",
+       [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
        [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::BarColour, rt::OleColour{0xFF}); },
        {}},
-      {"Enabled notification", [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
+      {"Enabled notification",
+       [](RecordingSite &s, auto release) { s.onChange = [=](auto) { release(); }; },
        [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::Enabled, false); },
        {}},
-      {"message box", [](RecordingSite &s, auto release) { s.onMessage = release; },
+      {"message box",
+       [](RecordingSite &s, auto release) { s.onMessage = release; },
        [](rt::ControlInstance &bar, QWidget *) { return bar.put(member::Percent, std::int16_t(101)); },
        {}},
   };
@@ -443,11 +459,11 @@ TEST_F(ControlTest, UnconvertibleValueEndsTheRestoreAtItsKey) {
     EXPECT_EQ(h.loaded, c.status) << c.name;
     bool enabled = true;
     h.get(member::Enabled).toBool(enabled);
-    EXPECT_FALSE(enabled) << c.name;                  // read before the bad key
-    EXPECT_EQ(percentOf(h), 0) << c.name;             // as OnCreate left it
+    EXPECT_FALSE(enabled) << c.name;       // read before the bad key
+    EXPECT_EQ(percentOf(h), 0) << c.name;  // as OnCreate left it
     rt::OleColour colour;
     h.get(member::BarColour).toColour(colour);
-    EXPECT_EQ(colour.value, 0x800000u) << c.name;     // never read
+    EXPECT_EQ(colour.value, 0x800000u) << c.name;  // never read
   }
 }
 

@@ -41,7 +41,7 @@ struct Library {
 };
 
 class RecordingSite : public rt::Site {
- public:
+public:
   struct Event {
     rt::MemberId id;
     std::vector<rt::Variant> args;  // by-value copies, as raised
@@ -80,7 +80,7 @@ class RecordingSite : public rt::Site {
 // Created, restored from `saved` and placed at (0, 0) with the given pixel
 // size in a shown window: OnCreate, OnLoadProperties, OnResize.
 class Hosted {
- public:
+public:
   explicit Hosted(QSize pixels = {451, 26}, rt::MemoryPropertyBag saved = {}) {
     window.resize(pixels + QSize(10, 10));
     window.show();
@@ -125,7 +125,7 @@ class Hosted {
 
 // Fixture: Tondra registered before each test.
 class ControlTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { registerTondra(); }
 };
 

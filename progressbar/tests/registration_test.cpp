@@ -69,7 +69,8 @@ TEST_F(Registration, ToolRegistersCreatesAndUnregisters) {
 }
 
 TEST_F(Registration, ToolReportsFailure) {
-  EXPECT_NE(std::system(("'" + korvane::test::binDir() + "/korvane-regsvr' /nonexistent/libX.so 2>/dev/null").c_str()), 0);
+  EXPECT_NE(std::system(("'" + korvane::test::binDir() + "/korvane-regsvr' /nonexistent/libX.so 2>/dev/null").c_str()),
+            0);
   EXPECT_NE(std::system(("'" + korvane::test::binDir() + "/korvane-regsvr' 2>/dev/null").c_str()), 0);
 }
 
@@ -143,15 +144,15 @@ TEST_F(Registration, PublishedDescription) {
   // Member ids as slots: Enabled get/set, Refresh, Percent get/set, BarColour get/set.
   std::vector<rt::MemberId> ids;
   for (const rt::MemberDesc &m : cls.defaultInterface->members) ids.push_back(m.id);
-  EXPECT_EQ(ids, (std::vector<rt::MemberId>{0x68030002, 0x68030002, 0x60030005, 0x68030001, 0x68030001,
-                                              0x68030000, 0x68030000}));
+  EXPECT_EQ(ids, (std::vector<rt::MemberId>{0x68030002, 0x68030002, 0x60030005, 0x68030001, 0x68030001, 0x68030000,
+                                            0x68030000}));
   std::vector<std::string> events;
   for (const rt::MemberDesc &m : cls.defaultSource->members) {
     events.push_back(std::to_string(m.id) + m.name);
     for (const rt::ParamDesc &a : m.params) EXPECT_TRUE(a.byRef) << m.name;
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"1Click", "2DblClick", "3KeyDown", "4KeyPress", "5KeyUp",
-                                              "6MouseDown", "7MouseMove", "8MouseUp"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"1Click", "2DblClick", "3KeyDown", "4KeyPress", "5KeyUp", "6MouseDown",
+                                              "7MouseMove", "8MouseUp"}));
 
   // Interface id records: length 16, then the id's binary form.
   const rt::Resource *iid = rt::findResource(p, "_IID_PROGRESSBAR2", 1);

@@ -48,11 +48,11 @@ Census census(const QImage &img, int barColumns, QRgb pen) {
 
 struct RenderCase {
   const char *name;
-  QSize pixels;              // outer size of the control
-  std::int16_t percent;      // set through dispatch, or restored when `restore`
+  QSize pixels;          // outer size of the control
+  std::int16_t percent;  // set through dispatch, or restored when `restore`
   bool restore;
   std::uint32_t colour;
-  int barColumns;            // expected, in drawing-area pixels
+  int barColumns;  // expected, in drawing-area pixels
 };
 
 // The drawing area is the surface less a 2-pixel frame; the bar is
@@ -165,7 +165,7 @@ TEST_F(RenderTest, TextSaysThePercentage) {
     std::int16_t percent;
     bool restore;  // out of 0..100 only by restoring
     const char *text;
-  } cases[] = {{0, false, "0 %"}, {5, false, "5 %"},       {50, false, "50 %"},
+  } cases[] = {{0, false, "0 %"},     {5, false, "5 %"},  {50, false, "50 %"},
                {100, false, "100 %"}, {-5, true, "-5 %"}, {150, true, "150 %"}};
   for (const auto &c : cases) {
     rt::MemoryPropertyBag saved;
@@ -299,8 +299,7 @@ TEST_F(RenderTest, PlacedBeforeItsWindowIsShown) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ASSERT_EQ(bar.put(member::Percent, std::int16_t(42)), rt::S_OK);
   QWidget *picture = bar.widget()->findChild<QWidget *>(QStringLiteral("Picture1"));
-  EXPECT_EQ(picture->grab(picture->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32),
-            shown.image());
+  EXPECT_EQ(picture->grab(picture->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32), shown.image());
 }
 
 TEST_F(RenderTest, RestoreDrawsNothingUntilTheNextRedraw) {

@@ -17,31 +17,31 @@ QColor toQColor(OleColour colour) {
     QPalette::ColorGroup group;
     QPalette::ColorRole role;
   } kSystem[] = {
-      {QPalette::Active, QPalette::Mid},              // 0 scroll bars
-      {QPalette::Active, QPalette::Window},           // 1 desktop
-      {QPalette::Active, QPalette::Highlight},        // 2 active title bar
-      {QPalette::Inactive, QPalette::Highlight},      // 3 inactive title bar
-      {QPalette::Active, QPalette::Window},           // 4 menu bar
-      {QPalette::Active, QPalette::Base},             // 5 window background
-      {QPalette::Active, QPalette::Shadow},           // 6 window frame
-      {QPalette::Active, QPalette::WindowText},       // 7 menu text
-      {QPalette::Active, QPalette::Text},             // 8 window text
-      {QPalette::Active, QPalette::HighlightedText},  // 9 active title bar text
-      {QPalette::Active, QPalette::Window},           // 10 active border
-      {QPalette::Inactive, QPalette::Window},         // 11 inactive border
-      {QPalette::Active, QPalette::Dark},             // 12 application workspace
-      {QPalette::Active, QPalette::Highlight},        // 13 highlight
-      {QPalette::Active, QPalette::HighlightedText},  // 14 highlighted text
-      {QPalette::Active, QPalette::Button},           // 15 button face
-      {QPalette::Active, QPalette::Dark},             // 16 button shadow
-      {QPalette::Disabled, QPalette::Text},           // 17 grey text
-      {QPalette::Active, QPalette::ButtonText},       // 18 button text
-      {QPalette::Inactive, QPalette::HighlightedText},// 19 inactive title bar text
-      {QPalette::Active, QPalette::Light},            // 20 button highlight
-      {QPalette::Active, QPalette::Shadow},           // 21 3D dark shadow
-      {QPalette::Active, QPalette::Midlight},         // 22 3D light
-      {QPalette::Active, QPalette::ToolTipText},      // 23 tooltip text
-      {QPalette::Active, QPalette::ToolTipBase},      // 24 tooltip background
+      {QPalette::Active, QPalette::Mid},                // 0 scroll bars
+      {QPalette::Active, QPalette::Window},             // 1 desktop
+      {QPalette::Active, QPalette::Highlight},          // 2 active title bar
+      {QPalette::Inactive, QPalette::Highlight},        // 3 inactive title bar
+      {QPalette::Active, QPalette::Window},             // 4 menu bar
+      {QPalette::Active, QPalette::Base},               // 5 window background
+      {QPalette::Active, QPalette::Shadow},             // 6 window frame
+      {QPalette::Active, QPalette::WindowText},         // 7 menu text
+      {QPalette::Active, QPalette::Text},               // 8 window text
+      {QPalette::Active, QPalette::HighlightedText},    // 9 active title bar text
+      {QPalette::Active, QPalette::Window},             // 10 active border
+      {QPalette::Inactive, QPalette::Window},           // 11 inactive border
+      {QPalette::Active, QPalette::Dark},               // 12 application workspace
+      {QPalette::Active, QPalette::Highlight},          // 13 highlight
+      {QPalette::Active, QPalette::HighlightedText},    // 14 highlighted text
+      {QPalette::Active, QPalette::Button},             // 15 button face
+      {QPalette::Active, QPalette::Dark},               // 16 button shadow
+      {QPalette::Disabled, QPalette::Text},             // 17 grey text
+      {QPalette::Active, QPalette::ButtonText},         // 18 button text
+      {QPalette::Inactive, QPalette::HighlightedText},  // 19 inactive title bar text
+      {QPalette::Active, QPalette::Light},              // 20 button highlight
+      {QPalette::Active, QPalette::Shadow},             // 21 3D dark shadow
+      {QPalette::Active, QPalette::Midlight},           // 22 3D light
+      {QPalette::Active, QPalette::ToolTipText},        // 23 tooltip text
+      {QPalette::Active, QPalette::ToolTipBase},        // 24 tooltip background
   };
   const std::uint32_t index = v & 0xFF;
   if (index >= std::size(kSystem)) return QColor(Qt::black);
@@ -73,9 +73,8 @@ void MemoryPropertyBag::set(std::string_view key, Variant value) {
 }
 
 void showMessageBox(QWidget *parent, const QString &prompt, const QString &title, MessageIcon icon) {
-  static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical,
-                                                 QMessageBox::Question, QMessageBox::Warning,
-                                                 QMessageBox::Information};
+  static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
+                                                 QMessageBox::Warning, QMessageBox::Information};
   QMessageBox box(kIcons[static_cast<int>(icon)], title, prompt, QMessageBox::Ok, parent);
   box.exec();
 }

@@ -24,7 +24,7 @@ Attached &attached() {
 
 // Made per DllGetClassObject call; keeps its library in use while it lives.
 class Factory final : public ClassFactory {
- public:
+public:
   Factory(Module &module, const ClassRegistration &reg) : module_(module), reg_(reg) { module_.lock(); }
 
   Status queryInterface(const Guid &iid, void **out) override {
@@ -58,7 +58,7 @@ class Factory final : public ClassFactory {
     return S_OK;
   }
 
- private:
+private:
   ~Factory() { module_.unlock(); }
   Module &module_;
   const ClassRegistration &reg_;

@@ -224,8 +224,7 @@ Status registerLibrary(const std::string &path, bool unregister, RegistryScope s
   void *lib = ::dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) return CO_E_DLLNOTFOUND;
   using EntryFn = Status (*)();
-  auto entry = reinterpret_cast<EntryFn>(
-      ::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  auto entry = reinterpret_cast<EntryFn>(::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
   if (!entry) return CO_E_ERRORINDLL;
   writeScope = scope;
   const Status s = entry();

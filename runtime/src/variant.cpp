@@ -163,8 +163,7 @@ Status Variant::toColour(OleColour &out) const {
   // Either the signed or the unsigned reading of the 32 bits.
   const double r = std::nearbyint(d);
   if (!(r >= -2147483648.0 && r <= 4294967295.0)) return DISP_E_OVERFLOW;
-  out.value = r < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(r))
-                    : static_cast<std::uint32_t>(r);
+  out.value = r < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(r)) : static_cast<std::uint32_t>(r);
   return S_OK;
 }
 

@@ -1,6 +1,8 @@
 // The two registries: the user's read over the system's, the system
 // registry's place beside the runtime library, and library paths recorded
 // relative to it.
+#include "korvane/runtime/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "korvane/runtime/registry.h"
 #include "testenv.h"
 #include "tondra.h"
 
@@ -38,10 +39,10 @@ struct Layers : testing::Test {
 };
 
 TEST_F(Layers, TheUsersRegistrationHidesTheSystems) {
-  const std::string systemText =
-      "class\t" + kThing.toString() + "\tTest.Thing\t" + kLib.toString() + "\tApartment\t0x0\t../lib/libSys.so\n" +
-      "class\t" + kOther.toString() + "\tTest.Other\t" + kLib.toString() + "\tFree\t0x0\t/abs/libOther.so\n" +
-      "typelib\t" + kLib.toString() + "\tSys\t1.0\t../lib/libSys.so\n";
+  const std::string systemText = "class\t" + kThing.toString() + "\tTest.Thing\t" + kLib.toString() +
+                                 "\tApartment\t0x0\t../lib/libSys.so\n" + "class\t" + kOther.toString() +
+                                 "\tTest.Other\t" + kLib.toString() + "\tFree\t0x0\t/abs/libOther.so\n" + "typelib\t" +
+                                 kLib.toString() + "\tSys\t1.0\t../lib/libSys.so\n";
   std::ofstream(system / "components.tsv") << systemText;
   const std::string systemLibrary = (system / "../lib/libSys.so").lexically_normal().string();
 
@@ -112,7 +113,8 @@ TEST(SystemRegistry, TheToolWritesTheRegistryOfItsOwnRuntime) {
     fs::copy_file(bin / file, tree / file, fs::copy_options::overwrite_existing);
   const fs::path registry = tree / "registry" / "components.tsv";
   auto regsvr = [&](const std::string &args) {
-    const std::string cmd = "LD_LIBRARY_PATH='" + tree.string() + "' '" + (tree / "korvane-regsvr").string() + "' " + args;
+    const std::string cmd =
+        "LD_LIBRARY_PATH='" + tree.string() + "' '" + (tree / "korvane-regsvr").string() + "' " + args;
     return std::system(cmd.c_str());
   };
 
@@ -121,7 +123,7 @@ TEST(SystemRegistry, TheToolWritesTheRegistryOfItsOwnRuntime) {
     std::string recorded;  // as written in the registry
   };
   const Case cases[] = {
-      {tree / "libTondra.so", "../libTondra.so"},                              // beside the runtime
+      {tree / "libTondra.so", "../libTondra.so"},                                           // beside the runtime
       {fs::canonical(bin / "libTondra.so"), fs::canonical(bin / "libTondra.so").string()},  // elsewhere
   };
   for (const Case &c : cases) {

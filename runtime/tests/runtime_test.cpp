@@ -42,15 +42,15 @@ TEST(Guid, ParseAndFormatRoundTrip) {
 TEST(Guid, MalformedTextIsRefused) {
   for (const char *text : {
            "",
-           "B7389307-3B91-11D2-A76D-D06B47C10101",      // no braces
-           "{B7389307-3B91-11D2-A76D-D06B47C1010}",     // one digit short
-           "{B7389307-3B91-11D2-A76D-D06B47C101011}",   // one digit long
-           "{B7389307_3B91-11D2-A76D-D06B47C10101}",    // wrong separator
-           "{B73893073-B91-11D2-A76D-D06B47C10101}",    // dash misplaced
-           "{G7389307-3B91-11D2-A76D-D06B47C10101}",    // not hex
-           " {B7389307-3B91-11D2-A76D-D06B47C10101}",   // blank before
-           "{B7389307-3B91-11D2-A76D-D06B47C10101",     // unclosed
-           "(B7389307-3B91-11D2-A76D-D06B47C10101)",    // other brackets
+           "B7389307-3B91-11D2-A76D-D06B47C10101",     // no braces
+           "{B7389307-3B91-11D2-A76D-D06B47C1010}",    // one digit short
+           "{B7389307-3B91-11D2-A76D-D06B47C101011}",  // one digit long
+           "{B7389307_3B91-11D2-A76D-D06B47C10101}",   // wrong separator
+           "{B73893073-B91-11D2-A76D-D06B47C10101}",   // dash misplaced
+           "{G7389307-3B91-11D2-A76D-D06B47C10101}",   // not hex
+           " {B7389307-3B91-11D2-A76D-D06B47C10101}",  // blank before
+           "{B7389307-3B91-11D2-A76D-D06B47C10101",    // unclosed
+           "(B7389307-3B91-11D2-A76D-D06B47C10101)",   // other brackets
        })
     EXPECT_FALSE(rt::Guid::parse(text)) << '"' << text << '"';
 }
@@ -103,20 +103,34 @@ TEST(Variant, NumbersFromText) {
     rt::Status status;
     double value;
   } cases[] = {
-      {"nan", rt::DISP_E_TYPEMISMATCH, 0},      {"NaN", rt::DISP_E_TYPEMISMATCH, 0},
-      {"-nan", rt::DISP_E_TYPEMISMATCH, 0},     {"nan(1)", rt::DISP_E_TYPEMISMATCH, 0},
-      {"inf", rt::DISP_E_TYPEMISMATCH, 0},      {"-inf", rt::DISP_E_TYPEMISMATCH, 0},
-      {"+INF", rt::DISP_E_TYPEMISMATCH, 0},     {"infinity", rt::DISP_E_TYPEMISMATCH, 0},
-      {"Infinity", rt::DISP_E_TYPEMISMATCH, 0}, {"+-5", rt::DISP_E_TYPEMISMATCH, 0},
-      {"-+5", rt::DISP_E_TYPEMISMATCH, 0},      {"++5", rt::DISP_E_TYPEMISMATCH, 0},
-      {"--5", rt::DISP_E_TYPEMISMATCH, 0},      {"+", rt::DISP_E_TYPEMISMATCH, 0},
-      {".", rt::DISP_E_TYPEMISMATCH, 0},        {"1e", rt::DISP_E_TYPEMISMATCH, 0},
-      {"0x10", rt::DISP_E_TYPEMISMATCH, 0},     {"5 5", rt::DISP_E_TYPEMISMATCH, 0},
-      {"1e400", rt::DISP_E_OVERFLOW, 0},        {"-1e400", rt::DISP_E_OVERFLOW, 0},
-      {" +2e308 ", rt::DISP_E_OVERFLOW, 0},     {"1e-400", rt::S_OK, 0},
-      {"-5", rt::S_OK, -5},                     {" +5 ", rt::S_OK, 5},
-      {".5", rt::S_OK, 0.5},                    {"5.", rt::S_OK, 5},
-      {"-1.5e3", rt::S_OK, -1500},              {"1e308", rt::S_OK, 1e308},
+      {"nan", rt::DISP_E_TYPEMISMATCH, 0},
+      {"NaN", rt::DISP_E_TYPEMISMATCH, 0},
+      {"-nan", rt::DISP_E_TYPEMISMATCH, 0},
+      {"nan(1)", rt::DISP_E_TYPEMISMATCH, 0},
+      {"inf", rt::DISP_E_TYPEMISMATCH, 0},
+      {"-inf", rt::DISP_E_TYPEMISMATCH, 0},
+      {"+INF", rt::DISP_E_TYPEMISMATCH, 0},
+      {"infinity", rt::DISP_E_TYPEMISMATCH, 0},
+      {"Infinity", rt::DISP_E_TYPEMISMATCH, 0},
+      {"+-5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"-+5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"++5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"--5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"+", rt::DISP_E_TYPEMISMATCH, 0},
+      {".", rt::DISP_E_TYPEMISMATCH, 0},
+      {"1e", rt::DISP_E_TYPEMISMATCH, 0},
+      {"0x10", rt::DISP_E_TYPEMISMATCH, 0},
+      {"5 5", rt::DISP_E_TYPEMISMATCH, 0},
+      {"1e400", rt::DISP_E_OVERFLOW, 0},
+      {"-1e400", rt::DISP_E_OVERFLOW, 0},
+      {" +2e308 ", rt::DISP_E_OVERFLOW, 0},
+      {"1e-400", rt::S_OK, 0},
+      {"-5", rt::S_OK, -5},
+      {" +5 ", rt::S_OK, 5},
+      {".5", rt::S_OK, 0.5},
+      {"5.", rt::S_OK, 5},
+      {"-1.5e3", rt::S_OK, -1500},
+      {"1e308", rt::S_OK, 1e308},
   };
   for (const auto &c : cases) {
     const rt::Variant v(c.text);
@@ -146,9 +160,14 @@ TEST(Variant, ToBool) {
     rt::Status status;
     bool out;
   } cases[] = {
-      {std::int16_t(0), rt::S_OK, false}, {std::int16_t(-1), rt::S_OK, true}, {std::int32_t(7), rt::S_OK, true},
-      {0.25, rt::S_OK, true},             {"True", rt::S_OK, true},           {"false", rt::S_OK, false},
-      {"0", rt::S_OK, false},             {"yes", rt::DISP_E_TYPEMISMATCH, false},
+      {std::int16_t(0), rt::S_OK, false},
+      {std::int16_t(-1), rt::S_OK, true},
+      {std::int32_t(7), rt::S_OK, true},
+      {0.25, rt::S_OK, true},
+      {"True", rt::S_OK, true},
+      {"false", rt::S_OK, false},
+      {"0", rt::S_OK, false},
+      {"yes", rt::DISP_E_TYPEMISMATCH, false},
   };
   for (const auto &c : cases) {
     bool out = !c.out;
@@ -207,8 +226,10 @@ TEST(PropertyBag, WriteEqualToTheDefaultStoresNothing) {
     rt::Variant value, defaultValue;
     bool stored;
   } cases[] = {
-      {std::int16_t(50), std::int16_t(50), false}, {std::int16_t(0), std::int16_t(50), true},
-      {true, true, false},                         {false, true, true},
+      {std::int16_t(50), std::int16_t(50), false},
+      {std::int16_t(0), std::int16_t(50), true},
+      {true, true, false},
+      {false, true, true},
       {std::int32_t(50), std::int16_t(50), false},  // same number, other width
       {"50", std::int16_t(50), true},               // a text is no number
       {"a", "a", false},

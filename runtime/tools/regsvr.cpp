@@ -42,8 +42,8 @@ int main(int argc, char **argv) {
   if (!path) return usage();
   const rt::Status s = rt::registerLibrary(path, unregister, scope);
   if (rt::failed(s)) {
-    std::fprintf(stderr, "korvane-regsvr: %s %s failed: %s\n", unregister ? "unregistering" : "registering",
-                 path, rt::statusText(s).c_str());
+    std::fprintf(stderr, "korvane-regsvr: %s %s failed: %s\n", unregister ? "unregistering" : "registering", path,
+                 rt::statusText(s).c_str());
     return 1;
   }
   return 0;

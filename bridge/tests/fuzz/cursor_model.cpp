@@ -117,8 +117,8 @@ size_t CursorModel::longestText() const { return std::max(stored_ ? stored_->lon
 
 std::string CursorModel::describe() const {
   std::ostringstream s;
-  s << "RowCounter " << rowCounter_ << ", ColumnCounter " << columnCounter_ << ", StoredRowCount "
-    << storedRowCount_ << ", StoredFieldCount " << storedFieldCount_;
+  s << "RowCounter " << rowCounter_ << ", ColumnCounter " << columnCounter_ << ", StoredRowCount " << storedRowCount_
+    << ", StoredFieldCount " << storedFieldCount_;
   if (stored_) {
     s << "; the result: " << stored_->rows.size() << " rows of " << stored_->names.size() << " fields, next row "
       << nextRow_ + 1 << ", current row ";

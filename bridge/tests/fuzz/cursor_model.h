@@ -28,7 +28,7 @@ struct ResultCopy {
 int32_t wrap32(int64_t n);
 
 class CursorModel {
- public:
+public:
   // A freshly loaded bridge: no result, both counts and both counters 0.
   CursorModel() = default;
 
@@ -58,7 +58,7 @@ class CursorModel {
   // Counters, counts and positions, for a fault report.
   std::string describe() const;
 
- private:
+private:
   void release();
   std::string chosen(std::string text);
   std::string cell(int32_t column) const;

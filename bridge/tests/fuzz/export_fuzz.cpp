@@ -19,10 +19,10 @@
 
 namespace quarvo_fuzz {
 
-const char *const kExportNames[kExportCount] = {
-    "Q_fnConecteaza", "Q_TrimitQuery", "Q_FreeMe",       "Q_fnClose",     "Q_MyPing",
-    "Q_AffectedRows", "Q_fnNrRows",    "Q_fnNrFields",   "Q_fnCounter",   "Q_fnFetchRow",
-    "Q_fnFetchField", "Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError"};
+const char *const kExportNames[kExportCount] = {"Q_fnConecteaza",  "Q_TrimitQuery",  "Q_FreeMe",       "Q_fnClose",
+                                                "Q_MyPing",        "Q_AffectedRows", "Q_fnNrRows",     "Q_fnNrFields",
+                                                "Q_fnCounter",     "Q_fnFetchRow",   "Q_fnFetchField", "Q_fnFetchRowN",
+                                                "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError"};
 
 namespace {
 
@@ -114,7 +114,7 @@ const char *const kKill = "KILL CONNECTION_ID()";
 
 // splitmix64: small, and the same sequence on every platform.
 class Rng {
- public:
+public:
   explicit Rng(uint64_t seed) : s_(seed) {}
   uint64_t next() {
     uint64_t z = (s_ += 0x9e3779b97f4a7c15ull);
@@ -125,9 +125,11 @@ class Rng {
   uint64_t below(uint64_t n) { return n ? next() % n : 0; }
   bool percent(unsigned p) { return below(100) < p; }
   template <class T, size_t N>
-  T pick(const T (&items)[N]) { return items[below(N)]; }
+  T pick(const T (&items)[N]) {
+    return items[below(N)];
+  }
 
- private:
+private:
   uint64_t s_;
 };
 
@@ -190,7 +192,7 @@ int deadPort() {
 // A buffer of `usable` bytes and guard bytes after them, all set to one
 // guard value at the start.
 class Guarded {
- public:
+public:
   Guarded(size_t usable, char guard) : bytes_(usable + kGuardBytes, guard), usable_(usable), guard_(guard) {}
   char *data() { return bytes_.data(); }
   // The text, its NUL, and nothing touched after them.
@@ -205,10 +207,11 @@ class Guarded {
   std::string written() const {
     const char *nul = static_cast<const char *>(std::memchr(bytes_.data(), 0, usable_));
     if (!nul) return "no NUL within " + std::to_string(usable_) + " bytes";
-    return show(std::string(bytes_.data(), nul)) + (untouchedFrom(nul - bytes_.data() + 1) ? "" : " and bytes after its NUL");
+    return show(std::string(bytes_.data(), nul)) +
+           (untouchedFrom(nul - bytes_.data() + 1) ? "" : " and bytes after its NUL");
   }
 
- private:
+private:
   static constexpr size_t kGuardBytes = 32;
   std::vector<char> bytes_;
   size_t usable_;
@@ -237,17 +240,23 @@ struct Reason {
 
   bool admits(const std::string &seen) const {
     switch (rule) {
-      case kExactly: return seen == text;
-      case kStartsWith: return seen.starts_with(text);
-      case kNotEmpty: return !seen.empty();
+      case kExactly:
+        return seen == text;
+      case kStartsWith:
+        return seen.starts_with(text);
+      case kNotEmpty:
+        return !seen.empty();
     }
     return false;
   }
   std::string describe() const {
     switch (rule) {
-      case kExactly: return show(text);
-      case kStartsWith: return "starts with " + show(text);
-      case kNotEmpty: return "not empty";
+      case kExactly:
+        return show(text);
+      case kStartsWith:
+        return "starts with " + show(text);
+      case kNotEmpty:
+        return "not empty";
     }
     return "";
   }
@@ -262,7 +271,7 @@ constexpr int32_t kLongestReason = 511;
 bool bridgeUsed = false;
 
 class Driver {
- public:
+public:
   explicit Driver(const Options &o) : o_(o), rng_(o.seed) { report_.seed = o.seed; }
 
   Report run() {
@@ -286,15 +295,15 @@ class Driver {
     return report_;
   }
 
- private:
+private:
   enum class Link { None, Failed, Connected };
 
   // ---- Server side -------------------------------------------------------
 
   MYSQL *connectDirect() {
     MYSQL *link = mysql_init(nullptr);
-    if (!mysql_real_connect(link, o_.server.host.c_str(), o_.server.user.c_str(), o_.server.password.c_str(),
-                            nullptr, o_.server.port, nullptr, 0)) {
+    if (!mysql_real_connect(link, o_.server.host.c_str(), o_.server.user.c_str(), o_.server.password.c_str(), nullptr,
+                            o_.server.port, nullptr, 0)) {
       fail(std::string("cannot connect the mirror link: ") + mysql_error(link));
       mysql_close(link);
       return nullptr;
@@ -359,7 +368,8 @@ class Driver {
     ++report_.perExport[what];
     trace_.push_back({what, a, b, sql, 0});
     if (o_.trace) {
-      std::fprintf(o_.trace, "%llu %s\n", static_cast<unsigned long long>(report_.calls), describe(trace_.back(), false).c_str());
+      std::fprintf(o_.trace, "%llu %s\n", static_cast<unsigned long long>(report_.calls),
+                   describe(trace_.back(), false).c_str());
       std::fflush(o_.trace);
     }
     if (trace_.size() > 48) trace_.erase(trace_.begin());
@@ -381,14 +391,27 @@ class Driver {
     std::ostringstream s;
     s << kExportNames[c.what] << "(";
     switch (c.what) {
-      case kConecteaza: s << (c.a == 0 ? "good" : c.a == 1 ? "wrong password" : "dead port " + std::to_string(c.b)); break;
-      case kTrimitQuery: s << show(c.sql); break;
-      case kCounter: s << c.a << ", " << c.b; break;
-      case kFetchRowN: case kFetchFieldN: case kLastText: case kLastError:
+      case kConecteaza:
+        s << (c.a == 0 ? "good" : c.a == 1 ? "wrong password" : "dead port " + std::to_string(c.b));
+        break;
+      case kTrimitQuery:
+        s << show(c.sql);
+        break;
+      case kCounter:
+        s << c.a << ", " << c.b;
+        break;
+      case kFetchRowN:
+      case kFetchFieldN:
+      case kLastText:
+      case kLastError:
         s << (c.b ? "NULL" : "buf") << ", " << c.a;
         break;
-      case kFetchRow: case kFetchField: s << "buf"; break;
-      default: break;
+      case kFetchRow:
+      case kFetchField:
+        s << "buf";
+        break;
+      default:
+        break;
     }
     s << ")";
     if (withResult && c.what != kFreeMe && c.what != kFetchRow && c.what != kFetchField) s << " = " << c.result;
@@ -425,11 +448,23 @@ class Driver {
     const struct {
       Export what;
       unsigned weight;
-    } table[] = {{kConecteaza, connectWeight}, {kTrimitQuery, 70}, {kFreeMe, 8}, {kClose, 1},
-                 {kPing, 15},   {kAffectedRows, 15}, {kNrRows, 60}, {kNrFields, 60},
-                 {kCounter, 200}, {kFetchRow, 90}, {kFetchField, 70}, {kFetchRowN, 220},
-                 {kFetchFieldN, 120}, {kLastText, 60}, {kLastError, 30},
-                 // A further sized read: its weight here, its case below.
+    } table[] = {
+        {kConecteaza, connectWeight},
+        {kTrimitQuery, 70},
+        {kFreeMe, 8},
+        {kClose, 1},
+        {kPing, 15},
+        {kAffectedRows, 15},
+        {kNrRows, 60},
+        {kNrFields, 60},
+        {kCounter, 200},
+        {kFetchRow, 90},
+        {kFetchField, 70},
+        {kFetchRowN, 220},
+        {kFetchFieldN, 120},
+        {kLastText, 60},
+        {kLastError, 30},
+        // A further sized read: its weight here, its case below.
     };
     unsigned total = 0;
     for (const auto &t : table) total += t.weight;
@@ -443,37 +478,62 @@ class Driver {
       r -= t.weight;
     }
     switch (what) {
-      case kConecteaza: connect(rng_.percent(85) ? 0 : rng_.percent(60) ? 1 : 2); break;
-      case kTrimitQuery: send(pickStatement()); break;
-      case kFreeMe: freeMe(); break;
+      case kConecteaza:
+        connect(rng_.percent(85) ? 0 : rng_.percent(60) ? 1 : 2);
+        break;
+      case kTrimitQuery:
+        send(pickStatement());
+        break;
+      case kFreeMe:
+        freeMe();
+        break;
       case kClose: {
         Call &c = record(kClose);
         if ((c.result = Q_fnClose()) != 1) fail("Q_fnClose did not give 1");
         link_ = Link::None;
         break;
       }
-      case kPing: ping(); break;
+      case kPing:
+        ping();
+        break;
       case kAffectedRows: {
         Call &c = record(kAffectedRows);
         if ((c.result = Q_AffectedRows()) != 0) fail("Q_AffectedRows gave other than 0");
         break;
       }
-      case kNrRows: nrRows(); break;
-      case kNrFields: nrFields(); break;
-      case kCounter: counter(pickCounter(rows()), pickCounter(fields())); break;
-      case kFetchRow: legacyRead(kFetchRow, Q_fnFetchRow, model_.fetchRow()); break;
-      case kFetchField: legacyRead(kFetchField, Q_fnFetchField, model_.fetchField()); break;
-      case kFetchRowN: sizedRead(kFetchRowN, Q_fnFetchRowN, {model_.fetchRow()}); break;
-      case kFetchFieldN: sizedRead(kFetchFieldN, Q_fnFetchFieldN, {model_.fetchField()}); break;
+      case kNrRows:
+        nrRows();
+        break;
+      case kNrFields:
+        nrFields();
+        break;
+      case kCounter:
+        counter(pickCounter(rows()), pickCounter(fields()));
+        break;
+      case kFetchRow:
+        legacyRead(kFetchRow, Q_fnFetchRow, model_.fetchRow());
+        break;
+      case kFetchField:
+        legacyRead(kFetchField, Q_fnFetchField, model_.fetchField());
+        break;
+      case kFetchRowN:
+        sizedRead(kFetchRowN, Q_fnFetchRowN, {model_.fetchRow()});
+        break;
+      case kFetchFieldN:
+        sizedRead(kFetchFieldN, Q_fnFetchFieldN, {model_.fetchField()});
+        break;
       case kLastText: {
         const auto seen = sizedRead(kLastText, Q_fnLastText, model_.lastText());
         if (seen) model_.settleLastText(*seen);
         break;
       }
-      case kLastError: lastError(); break;
+      case kLastError:
+        lastError();
+        break;
       // A further sized read: sizedRead(itsExport, itsFunction, {the text
       // the model expects}).
-      case kExportCount: break;
+      case kExportCount:
+        break;
     }
   }
 
@@ -608,11 +668,16 @@ class Driver {
   int32_t pickCounter(uint64_t count) {
     static const int32_t edges[] = {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX};
     switch (rng_.below(8)) {
-      case 0: return rng_.pick(edges);
-      case 1: return static_cast<int32_t>(rng_.next());
-      case 2: return static_cast<int32_t>(count + rng_.below(3));
-      case 3: return 1;  // counter 0: the row cursor moves
-      default: return static_cast<int32_t>(1 + rng_.below(count + 1));
+      case 0:
+        return rng_.pick(edges);
+      case 1:
+        return static_cast<int32_t>(rng_.next());
+      case 2:
+        return static_cast<int32_t>(count + rng_.below(3));
+      case 3:
+        return 1;  // counter 0: the row cursor moves
+      default:
+        return static_cast<int32_t>(1 + rng_.below(count + 1));
     }
   }
 
@@ -641,14 +706,23 @@ class Driver {
     static const int32_t none[] = {INT32_MIN, -1, 0};
     const int32_t n = static_cast<int32_t>(length);
     switch (rng_.below(10)) {
-      case 0: return rng_.pick(none);
-      case 1: return 1;
-      case 2: return static_cast<int32_t>(2 + rng_.below(15));
-      case 3: return n;
-      case 4: case 5: return n + 1;
-      case 6: return n + 2;
-      case 7: return n + 1 + static_cast<int32_t>(rng_.below(64));
-      default: return rng_.percent(50) ? 64 : 256;
+      case 0:
+        return rng_.pick(none);
+      case 1:
+        return 1;
+      case 2:
+        return static_cast<int32_t>(2 + rng_.below(15));
+      case 3:
+        return n;
+      case 4:
+      case 5:
+        return n + 1;
+      case 6:
+        return n + 2;
+      case 7:
+        return n + 1 + static_cast<int32_t>(rng_.below(64));
+      default:
+        return rng_.percent(50) ? 64 : 256;
     }
   }
 

@@ -35,9 +35,22 @@ struct Options {
 // A new export: its name here and in kExportNames, its weight and its
 // case in the driver's step(); a sized read checks through sizedRead().
 enum Export {
-  kConecteaza, kTrimitQuery, kFreeMe, kClose, kPing, kAffectedRows, kNrRows,
-  kNrFields, kCounter, kFetchRow, kFetchField, kFetchRowN, kFetchFieldN, kLastText,
-  kLastError, kExportCount
+  kConecteaza,
+  kTrimitQuery,
+  kFreeMe,
+  kClose,
+  kPing,
+  kAffectedRows,
+  kNrRows,
+  kNrFields,
+  kCounter,
+  kFetchRow,
+  kFetchField,
+  kFetchRowN,
+  kFetchFieldN,
+  kLastText,
+  kLastError,
+  kExportCount
 };
 extern const char *const kExportNames[kExportCount];
 

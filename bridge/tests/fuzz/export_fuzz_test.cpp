@@ -1,8 +1,9 @@
 // A short seeded run of the export fuzzer against the run's server. The
 // budget is in calls, so every run makes the same calls.
+#include "export_fuzz.h"
+
 #include <gtest/gtest.h>
 
-#include "export_fuzz.h"
 #include "testenv.h"
 
 using korvane::test::TestDb;

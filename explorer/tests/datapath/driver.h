@@ -4,6 +4,9 @@
 // answered here and kept; the end of the program is only counted.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <quarvo.h>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,9 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
-#include <gtest/gtest.h>
-#include <quarvo.h>
-
 #include <deque>
 
 #include "forms/frmLogon.h"
@@ -84,8 +84,8 @@ protected:
     main->mnumnuLogonmnuConnect->trigger();
     frmLogon *dialog = frmLogon::loaded();
     ASSERT_NE(dialog, nullptr);
-    for (auto [box, text] : {std::pair{dialog->txtHost, host}, {dialog->txtUser, user},
-                             {dialog->txtPasswd, password}}) {
+    for (auto [box, text] :
+         {std::pair{dialog->txtHost, host}, {dialog->txtUser, user}, {dialog->txtPasswd, password}}) {
       box->selectAll();
       QTest::keyClick(box, Qt::Key_Delete);
       QTest::keyClicks(box, text);
@@ -143,10 +143,8 @@ protected:
   }
   void send(frmQuery *q, const QString &statement, bool withEnter = false) {
     QTest::keyClicks(q->txtQuery, statement);
-    if (withEnter)
-      QTest::keyClick(q->txtQuery, Qt::Key_Return);
-    else
-      QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+    if (withEnter) QTest::keyClick(q->txtQuery, Qt::Key_Return);
+    else QTest::mouseClick(q->CmdSend, Qt::LeftButton);
   }
 
   MessageLog messages;

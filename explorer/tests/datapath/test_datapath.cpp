@@ -81,10 +81,11 @@ protected:
     TestDb::exec(DataSql);
   }
   static void TearDownTestSuite() {
-    TestDb::exec("DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"
-                 "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP DATABASE IF EXISTS localhost; DROP USER IF EXISTS 'kv_limited'@'127.0.0.1';");
+    TestDb::exec(
+        "DROP DATABASE IF EXISTS kv_shop; DROP DATABASE IF EXISTS `kv odd``name`;"
+        "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP DATABASE IF EXISTS localhost; DROP USER IF EXISTS "
+        "'kv_limited'@'127.0.0.1';");
   }
-
 };
 
 // ---- Logon -----------------------------------------------------------------
@@ -159,12 +160,8 @@ TEST_F(DataPath, EmptyBoxesAreRefusedOneAtATime) {
     QString host, user, password, prompt;
   };
   const std::vector<Case> cases = {
-      {"", "u", "p", "Must HOST !"},
-      {"   ", "u", "p", "Must HOST !"},
-      {"h", "", "p", "Must USER !"},
-      {"h", "  ", "p", "Must USER !"},
-      {"h", "u", "", "Must PASSWORD !"},
-      {"", "", "", "Must HOST !"},
+      {"", "u", "p", "Must HOST !"},   {"   ", "u", "p", "Must HOST !"},  {"h", "", "p", "Must USER !"},
+      {"h", "  ", "p", "Must USER !"}, {"h", "u", "", "Must PASSWORD !"}, {"", "", "", "Must HOST !"},
   };
   for (const Case &c : cases) {
     messages.shown.clear();
@@ -202,7 +199,8 @@ TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
   const std::pair<const char *, std::function<void(frmLogon *)>> endings[] = {
       {"Cancel", [](frmLogon *d) { QTest::mouseClick(d->CmdCancel, Qt::LeftButton); }},
       {"close box", [](frmLogon *d) { d->close(); }},
-      {"logon", [](frmLogon *d) {
+      {"logon",
+       [](frmLogon *d) {
          d->txtUser->setText(QString::fromStdString(TestDb::user()));
          QTest::mouseClick(d->CmdConnect, Qt::LeftButton);
        }},
@@ -422,8 +420,9 @@ TEST_F(DataPath, ParentTextNotLevelTellsTablesFromDatabases) {
 
 // Deliberate deviation: a table whose USE is refused gets no SELECT at all.
 TEST_F(DataPath, ATableWhoseDatabaseWentAwayShowsNothing) {
-  TestDb::exec("DROP DATABASE IF EXISTS kv_gone; CREATE DATABASE kv_gone;"
-               "CREATE TABLE kv_gone.one (n INT); INSERT INTO kv_gone.one VALUES (99);");
+  TestDb::exec(
+      "DROP DATABASE IF EXISTS kv_gone; CREATE DATABASE kv_gone;"
+      "CREATE TABLE kv_gone.one (n INT); INSERT INTO kv_gone.one VALUES (99);");
   logonAsTestUser();
   click(tableNode("kv_shop", "one"));  // kv_shop is now the current database
   ASSERT_EQ(row(0), QStringList({"7"}));
@@ -485,10 +484,9 @@ TEST_F(DataPath, AClickDuringAFillWaitsForIt) {
   const QPoint at = tree()->visualItemRect(one).center();
   QWidget *viewport = tree()->viewport();
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-    QCoreApplication::postEvent(viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                           : Qt::NoButton,
-                                                          Qt::NoModifier));
+    QCoreApplication::postEvent(
+        viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
   click(many);
   ASSERT_EQ(grid()->rowCount(), 199) << "the first fill read its own result to the end";
   EXPECT_EQ(row(198), QStringList({"199"}));

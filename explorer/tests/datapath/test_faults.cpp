@@ -2,6 +2,12 @@
 // tests stop, kill and restart: Korvane reports them, never crashes, never
 // shows a half-read result, and works again once the server is back. Also
 // long runs of logons and table clicks, which must not grow the heap.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
@@ -9,12 +15,6 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "driver.h"
 
@@ -76,12 +76,13 @@ protected:
     in >> port;
     // The client library takes the default port once, at its first use.
     setenv("MYSQL_TCP_PORT", port.c_str(), 1);
-    rootSql("CREATE DATABASE kvf; CREATE TABLE kvf.small (n INT); INSERT INTO kvf.small VALUES (1), (2);"
-            "CREATE TABLE kvf.rows (id INT PRIMARY KEY, pad VARCHAR(400));"
-            "INSERT INTO kvf.rows SELECT seq, REPEAT(MD5(seq), 12) FROM kvf.seq_1_to_100000;"
-            // Read in key order, it stops for half a minute half-way: the
-            // first 20 MB are on their way when the server is killed.
-            "CREATE VIEW kvf.big AS SELECT id, pad, IF(id = 50000, SLEEP(30), 0) AS pause FROM kvf.rows;");
+    rootSql(
+        "CREATE DATABASE kvf; CREATE TABLE kvf.small (n INT); INSERT INTO kvf.small VALUES (1), (2);"
+        "CREATE TABLE kvf.rows (id INT PRIMARY KEY, pad VARCHAR(400));"
+        "INSERT INTO kvf.rows SELECT seq, REPEAT(MD5(seq), 12) FROM kvf.seq_1_to_100000;"
+        // Read in key order, it stops for half a minute half-way: the
+        // first 20 MB are on their way when the server is killed.
+        "CREATE VIEW kvf.big AS SELECT id, pad, IF(id = 50000, SLEEP(30), 0) AS pause FROM kvf.rows;");
   }
   static void TearDownTestSuite() { script("testdb.sh cleanup " + serverDir()); }
 

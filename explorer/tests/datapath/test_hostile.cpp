@@ -35,25 +35,27 @@ class Hostile : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
-    QString sql = "DROP DATABASE IF EXISTS kvh_safe; CREATE DATABASE kvh_safe;"
-                  "CREATE TABLE kvh_safe.victim (n INT); INSERT INTO kvh_safe.victim VALUES (1);"
-                  "DROP DATABASE IF EXISTS " + quoted(HostileDb) + "; CREATE DATABASE " + quoted(HostileDb) +
-                  " CHARACTER SET utf8mb4;";
+    QString sql =
+        "DROP DATABASE IF EXISTS kvh_safe; CREATE DATABASE kvh_safe;"
+        "CREATE TABLE kvh_safe.victim (n INT); INSERT INTO kvh_safe.victim VALUES (1);"
+        "DROP DATABASE IF EXISTS " +
+        quoted(HostileDb) + "; CREATE DATABASE " + quoted(HostileDb) + " CHARACTER SET utf8mb4;";
     for (const auto &[table, value] : HostileTables)
       sql += "CREATE TABLE " + quoted(HostileDb) + "." + quoted(table) + " (v VARCHAR(20));" + "INSERT INTO " +
              quoted(HostileDb) + "." + quoted(table) + " VALUES ('" + value + "');";
     for (const QString &db : {LongName, WideDbName})
-      sql += "DROP DATABASE IF EXISTS " + quoted(db) + "; CREATE DATABASE " + quoted(db) + ";" +
-             "CREATE TABLE " + quoted(db) + ".t (v INT); INSERT INTO " + quoted(db) + ".t VALUES (64);";
-    sql += "CREATE TABLE kvh_safe.cells (id INT PRIMARY KEY, v LONGTEXT CHARACTER SET utf8mb4 NULL);"
-           "INSERT INTO kvh_safe.cells VALUES (1, 'a\\tb'), (2, 'line1\\nline2\\r\\n'), (3, CONCAT('ab', CHAR(0), 'cd')),"
-           " (4, '\U0001F642\U0001F680'), (5, REPEAT('z', 8 * 1024 * 1024)), (6, NULL), (7, '');";
+      sql += "DROP DATABASE IF EXISTS " + quoted(db) + "; CREATE DATABASE " + quoted(db) + ";" + "CREATE TABLE " +
+             quoted(db) + ".t (v INT); INSERT INTO " + quoted(db) + ".t VALUES (64);";
+    sql +=
+        "CREATE TABLE kvh_safe.cells (id INT PRIMARY KEY, v LONGTEXT CHARACTER SET utf8mb4 NULL);"
+        "INSERT INTO kvh_safe.cells VALUES (1, 'a\\tb'), (2, 'line1\\nline2\\r\\n'), (3, CONCAT('ab', CHAR(0), 'cd')),"
+        " (4, '\U0001F642\U0001F680'), (5, REPEAT('z', 8 * 1024 * 1024)), (6, NULL), (7, '');";
     TestDb::exec(sql.toStdString());
   }
   static void TearDownTestSuite() {
     TestDb::exec(("DROP DATABASE IF EXISTS kvh_safe; DROP DATABASE IF EXISTS " + quoted(HostileDb) +
-                  "; DROP DATABASE IF EXISTS " + quoted(LongName) + "; DROP DATABASE IF EXISTS " +
-                  quoted(WideDbName) + ";")
+                  "; DROP DATABASE IF EXISTS " + quoted(LongName) + "; DROP DATABASE IF EXISTS " + quoted(WideDbName) +
+                  ";")
                      .toStdString());
   }
 };
@@ -87,9 +89,13 @@ TEST_F(Hostile, CellsAreShownAsTheServerSentThem) {
   click(tableNode("kvh_safe", "cells"));
   ASSERT_EQ(grid()->rowCount(), 7);
   const QStringList expected = {
-      "a\tb", "line1\nline2\r\n",
+      "a\tb",
+      "line1\nline2\r\n",
       "ab",  // a cell is text up to its first zero byte
-      QString::fromUtf8("\xF0\x9F\x99\x82\xF0\x9F\x9A\x80"), QString(8 * 1024 * 1024, u'z'), "NULL", "",
+      QString::fromUtf8("\xF0\x9F\x99\x82\xF0\x9F\x9A\x80"),
+      QString(8 * 1024 * 1024, u'z'),
+      "NULL",
+      "",
   };
   for (int r = 0; r < 7; ++r) EXPECT_EQ(grid()->cellText(r, 1), expected[r]) << "row " << r + 1;
 }
@@ -105,7 +111,8 @@ TEST_F(Hostile, EmptyAndHugeStatementsFromTheQueryDialog) {
   EXPECT_EQ(messages.shown[0].prompt, "Your Query is not send successful !");
 
   // A statement of 1 MiB, typed (pasted) whole and sent with Enter.
-  const QString big = "SELECT LENGTH('" + QString(1024 * 1024, u'q') + "') AS n, 'x`; DROP TABLE kvh_safe.victim; --' AS s";
+  const QString big =
+      "SELECT LENGTH('" + QString(1024 * 1024, u'q') + "') AS n, 'x`; DROP TABLE kvh_safe.victim; --' AS s";
   q->txtQuery->setText(big);
   ASSERT_EQ(q->txtQuery->text(), big) << "the query box keeps a long statement whole";
   QTest::keyClick(q->txtQuery, Qt::Key_Return);

@@ -52,8 +52,8 @@ TEST_F(QueryDialog, TheHistoryBoxKeepsWhatTheUserLeftInIt) {
   EXPECT_FALSE(q->isVisible()) << "a result was shown";
   EXPECT_EQ(history(q), QStringList({"DO 1", "DO 2", "SELECT n FROM kv_query.many WHERE n < 3"}));
   EXPECT_EQ(q->Combo1->currentText(), QString("my draft"));
-  EXPECT_EQ(messages.prompts(), std::vector<QString>({"Command DO 1 was send successfuly.",
-                                                      "Command DO 2 was send successfuly."}));
+  EXPECT_EQ(messages.prompts(),
+            std::vector<QString>({"Command DO 1 was send successfuly.", "Command DO 2 was send successfuly."}));
 
   // Picking an entry still copies it into the query box.
   q = openQuery();

@@ -18,8 +18,9 @@ class ServerMessages : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec("DROP USER IF EXISTS 'kv_msg'@'127.0.0.1';"
-                 "CREATE USER 'kv_msg'@'127.0.0.1' IDENTIFIED BY 'msg-pw';");
+    TestDb::exec(
+        "DROP USER IF EXISTS 'kv_msg'@'127.0.0.1';"
+        "CREATE USER 'kv_msg'@'127.0.0.1' IDENTIFIED BY 'msg-pw';");
   }
   static void TearDownTestSuite() { TestDb::exec("DROP USER IF EXISTS 'kv_msg'@'127.0.0.1'"); }
 
@@ -62,8 +63,9 @@ TEST_F(ServerMessages, RefusedShowDatabasesCarriesTheReason) {
   toolkit::setMsgBoxResponder([this](const MsgBoxRequest &r) {
     messages.shown.push_back(r);
     if (r.title == "OK")
-      TestDb::exec("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = 'kv_msg' INTO @id;"
-                   "EXECUTE IMMEDIATE CONCAT('KILL CONNECTION ', @id)");
+      TestDb::exec(
+          "SELECT ID FROM information_schema.PROCESSLIST WHERE USER = 'kv_msg' INTO @id;"
+          "EXECUTE IMMEDIATE CONCAT('KILL CONNECTION ', @id)");
     return MsgResult::OK;
   });
   logon("127.0.0.1", "kv_msg", "msg-pw");

@@ -105,24 +105,24 @@ consteval Guid guid(std::string_view text) {
 // Every component object: interface query and reference counting.
 // Objects are made with one reference held by their creator.
 class Unknown {
- public:
+public:
   virtual Status queryInterface(const Guid &iid, void **out) = 0;
   virtual std::uint32_t addRef() = 0;
   virtual std::uint32_t release() = 0;
 
- protected:
+protected:
   ~Unknown() = default;
 };
 inline constexpr Guid IID_Unknown = guid("{00000000-0000-0000-C000-000000000046}");
 
 // Made by a library's DllGetClassObject; makes instances of one class.
 class ClassFactory : public Unknown {
- public:
+public:
   virtual Status createInstance(const Guid &iid, void **out) = 0;
   // Keeps the library loaded while locked (counts like a live instance).
   virtual Status lockServer(bool lock) = 0;
 
- protected:
+protected:
   ~ClassFactory() = default;
 };
 inline constexpr Guid IID_ClassFactory = guid("{00000001-0000-0000-C000-000000000046}");
@@ -130,7 +130,7 @@ inline constexpr Guid IID_ClassFactory = guid("{00000001-0000-0000-C000-00000000
 // Owns one reference to a component object.
 template <class T>
 class Ref {
- public:
+public:
   Ref() = default;
   Ref(const Ref &) = delete;
   Ref &operator=(const Ref &) = delete;
@@ -156,7 +156,7 @@ class Ref {
   T *operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
 
- private:
+private:
   T *p_ = nullptr;
 };
 

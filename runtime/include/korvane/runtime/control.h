@@ -31,20 +31,20 @@ QColor toQColor(OleColour colour);
 // Where a property bag's values come from and go to. A host keeps the
 // values with its saved form; their layout is the host's business.
 class PropertyBag {
- public:
+public:
   // The stored value of `key`, or `defaultValue` when none is stored.
   virtual Status read(std::string_view key, Variant &value, const Variant &defaultValue) = 0;
   // Stores `value` under `key`; stores nothing (and forgets an earlier value)
   // when `value` equals `defaultValue`.
   virtual Status write(std::string_view key, const Variant &value, const Variant &defaultValue) = 0;
 
- protected:
+protected:
   ~PropertyBag() = default;
 };
 
 // A bag kept in memory: what a host saves or restores a form from.
 class MemoryPropertyBag final : public PropertyBag {
- public:
+public:
   Status read(std::string_view key, Variant &value, const Variant &defaultValue) override;
   Status write(std::string_view key, const Variant &value, const Variant &defaultValue) override;
 
@@ -52,7 +52,7 @@ class MemoryPropertyBag final : public PropertyBag {
   void set(std::string_view key, Variant value);
   const std::map<std::string, Variant, std::less<>> &values() const { return values_; }
 
- private:
+private:
   std::map<std::string, Variant, std::less<>> values_;
 };
 
@@ -64,7 +64,7 @@ void showMessageBox(QWidget *parent, const QString &prompt, const QString &title
 // The host's side of one placed control. The host outlives the control's
 // use of it (the control drops it when released).
 class Site {
- public:
+public:
   explicit Site(QWidget *parent) : parent_(parent) {}
   Site(const Site &) = delete;
   Site &operator=(const Site &) = delete;
@@ -82,7 +82,7 @@ class Site {
   // the parent widget. Tests answer it here.
   virtual void showMessage(const QString &prompt, const QString &title, MessageIcon icon);
 
- private:
+private:
   QWidget *parent_;
 };
 
@@ -91,7 +91,7 @@ class Site {
 // onLoadProperties (a saved one), onResize after each size change, and
 // onSaveProperties when the host saves its form.
 class Control : public Unknown {
- public:
+public:
   // Makes the control's widget a child of the site's parent widget.
   virtual Status setSite(Site *site) = 0;
   // The control's own widget; its enabled state is the control's.
@@ -102,7 +102,7 @@ class Control : public Unknown {
   virtual Status onSaveProperties(PropertyBag &bag) = 0;
   virtual Status onResize() = 0;
 
- protected:
+protected:
   ~Control() = default;
 };
 inline constexpr Guid IID_Control = guid("{6BDEB2D4-A9AC-49ED-A59B-C5291370F60D}");

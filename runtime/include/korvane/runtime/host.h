@@ -39,7 +39,7 @@
 namespace korvane::rt {
 
 class ControlInstance {
- public:
+public:
   ControlInstance() = default;
   ControlInstance(const ControlInstance &) = delete;
   ControlInstance &operator=(const ControlInstance &) = delete;
@@ -66,7 +66,7 @@ class ControlInstance {
   Status get(MemberId id, Variant &value);
   Status call(MemberId id);
 
- private:
+private:
   Ref<Control> control_;
   Ref<Dispatch> dispatch_;
 };

@@ -83,7 +83,7 @@ const Resource *findResource(const Project &project, std::string_view type, int 
 // Per-library state: its project record and how many objects (instances,
 // class factories, server locks) keep it in use.
 class Module {
- public:
+public:
   constexpr explicit Module(const Project &project) : project_(project) {}
   Module(const Module &) = delete;
   Module &operator=(const Module &) = delete;
@@ -93,7 +93,7 @@ class Module {
   void unlock() { locks_.fetch_sub(1, std::memory_order_acq_rel); }
   long locks() const { return locks_.load(std::memory_order_acquire); }
 
- private:
+private:
   const Project &project_;
   std::atomic<long> locks_{0};
 };

@@ -73,7 +73,6 @@ Status createInstance(const Guid &clsid, const Guid &iid, void **out);
 // Loads a component library and calls its DllRegisterServer (or, with
 // `unregister`, DllUnregisterServer), writing to the registry of `scope`:
 // what korvane-regsvr does.
-Status registerLibrary(const std::string &path, bool unregister = false,
-                       RegistryScope scope = RegistryScope::User);
+Status registerLibrary(const std::string &path, bool unregister = false, RegistryScope scope = RegistryScope::User);
 
 }  // namespace korvane::rt

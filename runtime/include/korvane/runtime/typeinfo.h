@@ -93,12 +93,12 @@ Status checkCall(const InterfaceDesc &desc, MemberId id, InvokeKind kind, std::s
 // new value as the one argument; a Get hands its value back in `result`
 // (which may be null when the caller does not want it).
 class Dispatch : public Unknown {
- public:
+public:
   virtual const InterfaceDesc &typeInfo() = 0;
   virtual Status memberIdOfName(std::string_view name, MemberId &id) = 0;
   virtual Status invoke(MemberId id, InvokeKind kind, std::span<Variant> args, Variant *result) = 0;
 
- protected:
+protected:
   ~Dispatch() = default;
 };
 inline constexpr Guid IID_Dispatch = guid("{00020400-0000-0000-C000-000000000046}");

@@ -26,7 +26,7 @@ enum class VarType : std::uint8_t { Empty, Bool, Int16, Int32, Float, Double, Te
 // the target range is DISP_E_OVERFLOW, text that is not a number
 // DISP_E_TYPEMISMATCH.
 class Variant {
- public:
+public:
   Variant() = default;
   Variant(bool v) : v_(v) {}
   Variant(std::int16_t v) : v_(v) {}
@@ -71,14 +71,13 @@ class Variant {
   // numbers, texts as texts; a number never equals a text.
   friend bool sameValue(const Variant &a, const Variant &b);
 
- private:
+private:
   // The value as a number: texts that read as one, everything else but
   // texts directly (Empty is 0).
   Status number(double &out) const;
 
-  using Storage = std::variant<std::monostate, bool, std::int16_t, std::int32_t, float, double,
-                               std::string, OleColour, bool *, std::int16_t *, std::int32_t *,
-                               float *, double *, std::string *, OleColour *>;
+  using Storage = std::variant<std::monostate, bool, std::int16_t, std::int32_t, float, double, std::string, OleColour,
+                               bool *, std::int16_t *, std::int32_t *, float *, double *, std::string *, OleColour *>;
   static constexpr std::size_t kFirstRef = 8;
   Storage v_;
 };
