@@ -21,7 +21,9 @@
 // released and the heap trimmed), against its size before the click.
 // What the progress pop-up costs is timed in the same child by doing its
 // share of the fill again alone: a pop-up, one Percent per row, destroyed.
-// Best of 3 runs of each, (a), (l) and (b) taking turns.
+// Best of 3 runs of each, (a), (l) and (b) taking turns. The CPU time of
+// (l) and of (b) is printed as well: it leaves out the server's share and
+// moves less than wall time on a busy machine.
 //
 //   bench_grid_fill [server and table options of benchdb.h]
 //
