@@ -55,7 +55,6 @@
 #include "benchdb.h"
 #include "forms/frmMain.h"
 #include "forms/frmPercent.h"
-#include "korvane/runtime/registry.h"
 #include "quarvo.h"
 #include "state/module1.h"
 #include "toolkit/listview.h"
@@ -175,8 +174,6 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   setenv("KORVANE_REGISTRY_DIR", home.c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  const fs::path binDir = fs::canonical("/proc/self/exe").parent_path();
-  if (korvane::rt::registerLibrary((binDir / "libTondra.so").string()) != 0) die("could not register libTondra.so");
 
   // A large window: 1280 x 900 pixels.
   toolkit::SaveSetting("Settings", "MainWidth", "19200");
