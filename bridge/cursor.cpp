@@ -103,9 +103,11 @@ Text chooseField() {
 
 // The unsized form: the caller vouches that the whole text fits.
 void putWhole(Text text, char *out) {
-  if (!out) return;
-  if (text.size) std::memcpy(out, text.data, text.size);
-  out[text.size] = '\0';
+  if (out) {
+    if (text.size) std::memcpy(out, text.data, text.size);
+    out[text.size] = '\0';
+  }
+  quarvo::clearUpperVectorState();
 }
 
 }  // namespace

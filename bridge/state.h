@@ -56,6 +56,10 @@ void releaseResult();
 // NUL; nothing when size <= 0 or out is null.
 void putSized(Text text, char *out, int32_t size);
 
+// Leaves the vector registers as compiled code expects them after a call;
+// every copy-out ends with it (see the definition).
+void clearUpperVectorState();
+
 // The full length as the sized reads return it (INT32_MAX for a longer text).
 int32_t lengthOf(Text text);
 

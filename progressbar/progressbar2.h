@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QPointer>
-#include <atomic>
 #include <optional>
 
 #include "korvane/runtime/control.h"
@@ -69,7 +68,10 @@ private:
   void propertyChanged(const char *name);
 
   rt::Module &module_;
-  std::atomic<std::uint32_t> refs_{1};
+  // A control lives on the user-interface thread with its widgets, so its
+  // count is a plain number: a locked update would wait for every pending
+  // store of the host's fill loop at each Percent set.
+  std::uint32_t refs_ = 1;
   rt::Site *site_ = nullptr;
   QPointer<QWidget> userControl_;  // the host's widget tree may delete it first
   QPointer<PictureBox> picture1_;

@@ -90,7 +90,18 @@ void frmPercent::setPercent(int16_t percent) {
   }
 }
 
+// The share is defined by the double quotient. Integers give the same
+// answer wherever the exact share is not a half, since the quotient's
+// rounding error is far smaller than the share's distance from a half; at
+// an exact half the double quotient decides. (Integers keep the row loop
+// free of floating-point work: see clearUpperVectorState in the bridge.)
 int16_t frmPercent::percentLoaded(int32_t row, int32_t rows) {
+  if (row >= 0 && rows > 0) {
+    const int64_t hundredfold = int64_t(row) * 100;
+    const int64_t whole = hundredfold / rows, twiceRest = hundredfold % rows * 2;
+    if (twiceRest < rows) return int16_t(whole);
+    if (twiceRest > rows) return int16_t(whole + 1);
+  }
   return int16_t(std::nearbyint(double(row) / double(rows) * 100.0));
 }
 

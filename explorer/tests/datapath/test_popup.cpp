@@ -69,4 +69,31 @@ TEST_F(PopUp, IsExposedBeforeTheFirstPercentAndNoTimerRunsMeanwhile) {
   EXPECT_EQ(timerAtShow.fired, 1) << "the timer waited for the fill, and runs after it";
 }
 
+// Rounded from the double quotient r / rows * 100, halves to even: where
+// the exact share is a half the quotient may fall on either side of it.
+TEST(PercentLoaded, RoundsTheDoubleQuotientHalvesToEven) {
+  struct Case {
+    int32_t row, rows;
+    int16_t percent;
+  };
+  const Case cases[] = {
+      {0, 5, 0},
+      {1, 200, 0},
+      {3, 200, 2},
+      {1, 8, 12},
+      {3, 8, 38},
+      {1, 3, 33},
+      {2, 3, 67},
+      {23, 40, 57},    // the quotient is 57.49999999999999
+      {109, 200, 55},  // the quotient is 54.50000000000001
+      {999999, 1000000, 100},
+      {5, 1000000, 0},
+      {1, 1, 100},
+      {1073741823, 2147483647, 50},
+      {2147483647, 2147483647, 100},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(frmPercent::percentLoaded(c.row, c.rows), c.percent) << c.row << " of " << c.rows;
+}
+
 }  // namespace
