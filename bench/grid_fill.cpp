@@ -214,6 +214,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   {
     frmPercent popup;
     popup.show();
+    toolkit::WaitUntilExposed(&popup, 300);  // as the fill does
     const int32_t rows = int32_t(o.rows);
     for (int32_t r = 1; r <= rows; ++r) popup.setPercent(frmPercent::percentLoaded(r, rows));
   }
