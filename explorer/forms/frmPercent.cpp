@@ -27,7 +27,7 @@ struct frmPercent::Hosted : rt::Site {
   explicit Hosted(QWidget *popup) : rt::Site(popup) {}
 
   void propertyChanged(std::string_view name) override {
-    if (name != "Percent" || !percentObserver()) return;
+    if (!percentObserver() || name != "Percent") return;
     rt::Variant value;
     std::int16_t percent = 0;
     if (rt::succeeded(bar.get(tondra::member::Percent, value)) && rt::succeeded(value.toInt16(percent)))

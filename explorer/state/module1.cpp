@@ -32,7 +32,9 @@ QString QuotedIdentifier(const QString &name) {
   return u'`' + quoted + u'`';
 }
 
-FixedWidthBuffer::FixedWidthBuffer(int width) : width_(width), buffer_(width + 1, ' ') { buffer_[width] = '\0'; }
+FixedWidthBuffer::FixedWidthBuffer(int width) : width_(width), buffer_(size_t(width) + 1, ' ') {
+  buffer_[size_t(width)] = '\0';
+}
 
 std::string_view FixedWidthBuffer::fetchWhole(int32_t fullLength) {
   overflow_.resize(fullLength + 1);
@@ -40,6 +42,6 @@ std::string_view FixedWidthBuffer::fetchWhole(int32_t fullLength) {
   return {overflow_.constData(), size_t(fullLength)};
 }
 
-QByteArray FixedWidthBuffer::contents() const { return buffer_.left(width_); }
+QByteArray FixedWidthBuffer::contents() const { return QByteArray(buffer_.data(), width_); }
 
 }  // namespace Module1

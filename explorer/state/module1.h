@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace Module1 {
 
@@ -70,14 +71,16 @@ private:
   // The value and its NUL sit at the start; a value of exactly `width`
   // bytes ends on the buffer's own closing NUL.
   std::string_view finish(int32_t fullLength) {
-    if (fullLength <= width_) return {buffer_.constData(), size_t(fullLength)};
+    if (fullLength <= width_) return {buffer_.data(), size_t(fullLength)};
     return fetchWhole(fullLength);
   }
   // Longer than the width: the buffer holds a cut copy; take it whole.
   std::string_view fetchWhole(int32_t fullLength);
 
   int width_;
-  QByteArray buffer_;    // width_ bytes plus the closing NUL
+  // width_ bytes plus the closing NUL; a plain array, since a QByteArray
+  // checks for sharing on every write access, once a cell in a fill.
+  std::vector<char> buffer_;
   QByteArray overflow_;  // a value longer than the width, whole
 };
 

@@ -53,6 +53,14 @@ void CellColumn::truncate(uint32_t rows) {
   count_ = rows;
 }
 
+void CellColumn::replace(uint32_t row, std::string_view s) {
+  rewriteFrom(row, [&](std::vector<std::string> &tail) { tail[0] = s; });
+}
+
+void CellColumn::insert(uint32_t row, std::string_view s) {
+  rewriteFrom(row, [&](std::vector<std::string> &tail) { tail.insert(tail.begin(), std::string(s)); });
+}
+
 size_t CellColumn::memoryBytes() const {
   size_t n = blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(Chunk);
   for (const Chunk &c : chunks_) n += c.capacity;

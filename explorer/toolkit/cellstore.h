@@ -61,6 +61,11 @@ public:
   // Keeps the first `rows` cells.
   void truncate(uint32_t rows);
 
+  // Rewrite the cells from `row` on (rare, and kept out of the append path):
+  // a new value for the cell at `row`, or a new cell before it.
+  void replace(uint32_t row, std::string_view s);
+  void insert(uint32_t row, std::string_view s);
+
   // Rewrites the cells from `row` on: `edit` gets them as strings.
   template <class Edit>
   void rewriteFrom(uint32_t row, Edit edit) {

@@ -130,9 +130,7 @@ int GridModel::addItem(int position, std::string_view text) {
   beginInsertRows({}, row, row);
   for (size_t c = 0; c < s.cells.size(); ++c) {
     if (s.cells[c].size() <= uint32_t(row)) continue;
-    s.cells[c].rewriteFrom(uint32_t(row), [&](std::vector<std::string> &tail) {
-      tail.insert(tail.begin(), c == 0 ? std::string(text) : std::string());
-    });
+    s.cells[c].insert(uint32_t(row), c == 0 ? text : std::string_view());
   }
   ++s.rows;
   s.announced = s.rows;
@@ -150,7 +148,7 @@ void GridModel::setSubItem(int row, int subItem, std::string_view text) {
     while (col.size() < uint32_t(row)) col.append({});
     col.append(text);
   } else {
-    col.rewriteFrom(uint32_t(row), [&](std::vector<std::string> &tail) { tail[0] = text; });
+    col.replace(uint32_t(row), text);
   }
   if (row < s.announced && subItem < columnCount()) {
     const QModelIndex i = index(row, subItem);
