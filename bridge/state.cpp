@@ -36,8 +36,8 @@ void putSized(Text text, char *out, int32_t size) {
 // glibc's AVX-512 memcpy and memchr return with the upper halves of the
 // vector registers in use (compiled code clears them before it returns).
 // The next legacy SSE instruction, in whatever the caller runs next, then
-// waits for the processor to set them aside: a grid fill of a million rows
-// lost some 0.3 s to that wait, in its progress bar's code.
+// stalls: a grid fill of a million rows lost 0.4 s and more to that, in its
+// progress bar's code, once a row.
 void clearUpperVectorState() {
 #if defined(__x86_64__)
   static const bool hasAvx = __builtin_cpu_supports("avx");
