@@ -79,8 +79,8 @@ TEST(CellStore, KeepsEveryCellByteForByteAcrossBlocksAndChunks) {
     ASSERT_EQ(col.at(r), want) << "row " << r;
   }
 
-  // Rewriting from a row keeps the rows before it and places the edit.
-  col.rewriteFrom(5, [](std::vector<std::string> &tail) { tail.insert(tail.begin(), "inserted"); });
+  // Inserting before a row keeps the rows before it and shifts the rest.
+  col.insert(5, "inserted");
   EXPECT_EQ(col.at(4), cells[4]);
   EXPECT_EQ(col.at(5), "inserted");
   EXPECT_EQ(col.at(6), cells[5]);

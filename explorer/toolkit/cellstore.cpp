@@ -53,6 +53,16 @@ void CellColumn::truncate(uint32_t rows) {
   count_ = rows;
 }
 
+template <class Edit>
+void CellColumn::rewriteFrom(uint32_t row, Edit edit) {
+  std::vector<std::string> tail;
+  tail.reserve(count_ - std::min(row, count_));
+  for (uint32_t r = row; r < count_; ++r) tail.emplace_back(at(r));
+  edit(tail);
+  truncate(row);
+  for (const std::string &s : tail) append(s);
+}
+
 void CellColumn::replace(uint32_t row, std::string_view s) {
   rewriteFrom(row, [&](std::vector<std::string> &tail) { tail[0] = s; });
 }

@@ -66,17 +66,6 @@ public:
   void replace(uint32_t row, std::string_view s);
   void insert(uint32_t row, std::string_view s);
 
-  // Rewrites the cells from `row` on: `edit` gets them as strings.
-  template <class Edit>
-  void rewriteFrom(uint32_t row, Edit edit) {
-    std::vector<std::string> tail;
-    tail.reserve(count_ - std::min(row, count_));
-    for (uint32_t r = row; r < count_; ++r) tail.emplace_back(at(r));
-    edit(tail);
-    truncate(row);
-    for (const std::string &s : tail) append(s);
-  }
-
   size_t memoryBytes() const;
 
   // Chunks come with their pages faulted in; this gives back those of the
@@ -99,6 +88,9 @@ private:
   void makeRoom(size_t need);
   void newChunk(size_t capacity);
   void moveOpenBlock(size_t need);
+  // Rewrites the cells from `row` on: `edit` gets them as strings.
+  template <class Edit>
+  void rewriteFrom(uint32_t row, Edit edit);
 
   std::vector<Chunk> chunks_;
   std::vector<Block> blocks_;

@@ -89,8 +89,9 @@ const char *const kTwipsProperty = "_korvane_twips";
 
 enum Edge { Left, Top, Width, Height };
 
-int pixelOf(const QWidget *w, Edge e) {
-  const QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
+// One edge of a rectangle: pixels (QRect) or twips (QRectF).
+template <class Rect>
+auto edgeOf(const Rect &r, Edge e) {
   switch (e) {
     case Left:
       return r.x();
@@ -101,14 +102,34 @@ int pixelOf(const QWidget *w, Edge e) {
     case Height:
       return r.height();
   }
-  return 0;
+  return decltype(r.x())();
 }
+
+// Sets one edge; a new left or top moves the rectangle and keeps its size.
+template <class Rect, class Value>
+void setEdgeOf(Rect &r, Edge e, Value v) {
+  switch (e) {
+    case Left:
+      r.moveLeft(v);
+      break;
+    case Top:
+      r.moveTop(v);
+      break;
+    case Width:
+      r.setWidth(v);
+      break;
+    case Height:
+      r.setHeight(v);
+      break;
+  }
+}
+
+int pixelOf(const QWidget *w, Edge e) { return edgeOf(w->isWindow() ? w->frameGeometry() : w->geometry(), e); }
 
 float remembered(const QWidget *w, Edge e) {
   const QVariant v = w->property(kTwipsProperty);
   if (v.isValid()) {
-    const QRectF r = v.toRectF();
-    const float tw = float(e == Left ? r.x() : e == Top ? r.y() : e == Width ? r.width() : r.height());
+    const float tw = float(edgeOf(v.toRectF(), e));
     if (twipsToPixels(tw) == pixelOf(w, e)) return tw;
   }
   return pixelsToTwips(pixelOf(w, e));
@@ -116,20 +137,7 @@ float remembered(const QWidget *w, Edge e) {
 
 void remember(QWidget *w, Edge e, float tw) {
   QRectF r = w->property(kTwipsProperty).toRectF();
-  switch (e) {
-    case Left:
-      r.moveLeft(tw);
-      break;  // keeps the width
-    case Top:
-      r.moveTop(tw);
-      break;
-    case Width:
-      r.setWidth(tw);
-      break;
-    case Height:
-      r.setHeight(tw);
-      break;
-  }
+  setEdgeOf(r, e, tw);
   w->setProperty(kTwipsProperty, r);
 }
 
@@ -159,20 +167,7 @@ void setEdge(QWidget *w, Edge e, float tw) {
     }
   } else {
     QRect g = w->geometry();
-    switch (e) {
-      case Left:
-        g.moveLeft(px);
-        break;
-      case Top:
-        g.moveTop(px);
-        break;
-      case Width:
-        g.setWidth(px);
-        break;
-      case Height:
-        g.setHeight(px);
-        break;
-    }
+    setEdgeOf(g, e, px);
     w->setGeometry(g);
   }
   remember(w, e, tw);

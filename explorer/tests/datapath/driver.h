@@ -34,6 +34,14 @@ using toolkit::MsgButtons;
 using toolkit::MsgIcon;
 using toolkit::MsgResult;
 
+// Makes database `db` afresh, with one table `table` whose column n holds
+// 1 to `rows` (the server's sequence engine gives the numbers).
+inline void makeNumbersDatabase(const std::string &db, const std::string &table, int rows) {
+  TestDb::exec("DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db + "; CREATE TABLE " + db + "." + table +
+               " (n INT); INSERT INTO " + db + "." + table + " SELECT seq FROM " + db + ".seq_1_to_" +
+               std::to_string(rows) + ";");
+}
+
 // Answers message boxes and keeps what they said.
 struct MessageLog {
   std::vector<MsgBoxRequest> shown;

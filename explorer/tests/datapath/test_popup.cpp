@@ -12,12 +12,7 @@ class PopUp : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(R"SQL(
-DROP DATABASE IF EXISTS kv_popup_off;
-CREATE DATABASE kv_popup_off;
-CREATE TABLE kv_popup_off.rows (n INT);
-INSERT INTO kv_popup_off.rows SELECT seq FROM kv_popup_off.seq_1_to_300;
-)SQL");
+    makeNumbersDatabase("kv_popup_off", "rows", 300);
   }
   static void TearDownTestSuite() { TestDb::exec("DROP DATABASE IF EXISTS kv_popup_off;"); }
 };

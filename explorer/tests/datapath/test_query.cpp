@@ -10,12 +10,7 @@ class QueryDialog : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(R"SQL(
-DROP DATABASE IF EXISTS kv_query;
-CREATE DATABASE kv_query;
-CREATE TABLE kv_query.many (n INT);
-INSERT INTO kv_query.many SELECT seq FROM kv_query.seq_1_to_199;
-)SQL");
+    makeNumbersDatabase("kv_query", "many", 199);
   }
   static void TearDownTestSuite() { TestDb::exec("DROP DATABASE IF EXISTS kv_query;"); }
 
