@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "bridge_fixture.h"
@@ -204,19 +205,36 @@ TEST_F(ClientSettingsTest, ServerCertificateVerifiedWhenTheFilesAskForIt) {
 }
 
 // A host that takes the connection and never answers is given up after
-// the files' connect-timeout (the bridge's own default is 10 s). Should
-// the attempt hang, closing the listener ends it.
+// the files' connect-timeout, and without one after the bridge's own 10 s,
+// with the client library's message. Should an attempt hang, closing the
+// listener ends it.
 TEST_F(ClientSettingsTest, HostThatNeverAnswersIsGivenUp) {
-  SilentListener silent;
-  ASSERT_NE(silent.port(), 0);
-  OptionFile file("[korvane]\nconnect-timeout=1\n");
-  auto attempt = std::async(std::launch::async, [&] { return logOn(TestDb::user(), silent.port()); });
-  if (attempt.wait_for(std::chrono::seconds(8)) != std::future_status::ready) {
-    ADD_FAILURE() << "still waiting after 8 s with connect-timeout=1";
-    silent.stop();
+  using Seconds = std::chrono::duration<double>;
+  const struct {
+    const char *what;
+    const char *optionFile;  // nullptr: none
+    double atLeast, atMost;  // seconds until the attempt gives up
+  } cases[] = {
+      {"connect-timeout=1 in the files", "[korvane]\nconnect-timeout=1\n", 0.5, 8},
+      {"no option file: the built-in 10 s", nullptr, 9, 15},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    std::optional<OptionFile> file;
+    if (c.optionFile) file.emplace(c.optionFile);
+    const auto start = std::chrono::steady_clock::now();
+    auto attempt = std::async(std::launch::async, [&] { return logOn(TestDb::user(), silent.port()); });
+    if (attempt.wait_for(Seconds(c.atMost)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting after " << c.atMost << " s";
+      silent.stop();
+    }
+    EXPECT_EQ(attempt.get(), 0);
+    EXPECT_GE(Seconds(std::chrono::steady_clock::now() - start).count(), c.atLeast);
+    EXPECT_THAT(lastError(), HasSubstr("handshake"));
+    Q_fnClose();
   }
-  EXPECT_EQ(attempt.get(), 0);
-  EXPECT_THAT(lastError(), HasSubstr("handshake"));
 }
 
 }  // namespace
