@@ -212,7 +212,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   // The pop-up's part of that fill, alone.
   t0 = Clock::now();
   {
-    frmPercent popup;
+    frmPercent popup(&main);
     popup.show();
     toolkit::WaitUntilExposed(&popup, 300);  // as the fill does
     const int32_t rows = int32_t(o.rows);

@@ -24,7 +24,9 @@ int main(int argc, char **argv) {
   (new frmMain)->show();
   const int status = app.exec();
   // Windows still loaded here (all of them after Exit, the main window
-  // after a close) are destroyed without their closing steps.
+  // after a close) are destroyed without their closing steps, and so are
+  // the unloaded ones that were still waiting to be.
   while (toolkit::loadedWindowCount() > 0) delete toolkit::loadedWindow(toolkit::loadedWindowCount() - 1);
+  toolkit::destroyUnloadedWindows();
   return status;
 }

@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 
-#include "forms/fillguard.h"
 #include "forms/frmMain.h"
 #include "state/module1.h"
 #include "toolkit/toolkit.h"
@@ -48,16 +48,15 @@ const QString DontWork = QStringLiteral("Don't work ...");
 
 QString DefaultLogonPassword() { return QString::fromUtf8(qgetenv("KORVANE_DEFAULT_LOGON_PASSWORD")); }
 
-frmLogon *frmLogon::loaded() { return loadedLogon.data(); }
+frmLogon *frmLogon::loaded() { return toolkit::isLoaded(loadedLogon) ? loadedLogon.data() : nullptr; }
 
 frmLogon *frmLogon::showForm() {
-  if (!loadedLogon) loadedLogon = new frmLogon;
+  if (!loaded()) loadedLogon = new frmLogon;
   toolkit::showForward(loadedLogon);
   return loadedLogon;
 }
 
 frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Login"));
   setFixedSize(toolkit::twipsToPixels(4680), toolkit::twipsToPixels(1710));
   toolkit::registerLoadedWindow(this);
@@ -92,11 +91,17 @@ frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   setTabOrder(CmdConnect, CmdCancel);
   txtHost->setFocus();
 
-  connect(CmdConnect, &QPushButton::clicked, this, [this] { whenNotFilling(this, [this] { CmdConnect_Click(); }); });
-  connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdCancel_Click(); });
+  connect(CmdConnect, &QPushButton::clicked, this, [this] { toolkit::whenIdle(this, [this] { CmdConnect_Click(); }); });
+  connect(CmdCancel, &QPushButton::clicked, this, [this] { toolkit::whenIdle(this, [this] { CmdCancel_Click(); }); });
 }
 
 frmLogon::~frmLogon() = default;
+
+void frmLogon::closeEvent(QCloseEvent *event) {
+  if (toolkit::holdBackClose(this, event)) return;
+  QWidget::closeEvent(event);
+  toolkit::destroyWhenIdle(this);  // unloaded: the next show makes a fresh one
+}
 
 void frmLogon::CmdConnect_Click() {
   if (IsConnected) {
@@ -134,7 +139,7 @@ void frmLogon::CmdConnect_Click() {
 
   MsgBox(QStringLiteral("Successfuly Connect at ") + host, MsgButtons::OK, MsgIcon::Information, QStringLiteral("OK"));
   IsConnected = true;
-  close();  // unloads the dialog; nothing below touches it
+  toolkit::closeByProgram(this);  // unloads the dialog, destroyed once this is over
 
   const int32_t status = Q_TrimitQuery("show databases;");
   if (status == QUARVO_SENT) {
@@ -149,4 +154,4 @@ void frmLogon::CmdConnect_Click() {
   }
 }
 
-void frmLogon::CmdCancel_Click() { close(); }
+void frmLogon::CmdCancel_Click() { toolkit::closeByProgram(this); }

@@ -30,6 +30,9 @@ public:
 
   ~frmLogon() override;
 
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
 private:
   frmLogon();
 };

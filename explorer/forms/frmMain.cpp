@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <cmath>
 
-#include "forms/fillguard.h"
 #include "forms/frmLogon.h"
 #include "forms/frmQuery.h"
 #include "toolkit/listview.h"
@@ -186,13 +185,9 @@ void frmMain::paintEvent(QPaintEvent *event) {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
-  // Unloading the other windows in the middle of a fill would destroy the
-  // query dialog whose send is filling the grid: close once it is over.
-  if (isFilling()) {
-    event->ignore();
-    whenNotFilling(this, [this] { close(); });
-    return;
-  }
+  // Unloading the other windows while an action runs could destroy the
+  // dialog whose code is running: the close waits until it is over.
+  if (holdBackClose(this, event)) return;
   if (!programEnding()) Form_Unload();
   event->accept();
 }

@@ -6,7 +6,6 @@
 #include <QTreeWidgetItem>
 #include <memory>
 
-#include "forms/fillguard.h"
 #include "forms/frmMain.h"
 #include "forms/frmPercent.h"
 #include "state/module1.h"
@@ -21,6 +20,14 @@ namespace {
 // How long a fill waits for its pop-up to be shown before it goes on.
 constexpr int PopupExposeLimitMs = 300;
 
+// Says once a run why the pop-up has no progress bar; the fill goes on.
+void reportMissingProgressBar(const frmPercent &popup) {
+  static bool reported = false;
+  if (popup.hasProgressBar() || reported) return;
+  reported = true;
+  toolkit::MsgBox(popup.creationFailure(), toolkit::MsgButtons::OK, toolkit::MsgIcon::Critical);
+}
+
 }  // namespace
 
 void frmMain::ClearGrid() {
@@ -29,7 +36,9 @@ void frmMain::ClearGrid() {
 }
 
 void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
-  FillScope scope;
+  // The passes of pending events below may run any handler: the user's
+  // actions wait until the fill is over.
+  const toolkit::BusyScope busy;
 
   FixedWidthBuffer names(FieldNameWidth);
   for (int32_t i = 1; i <= columns; ++i) {
@@ -43,13 +52,13 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
 
   toolkit::DoEvents();
 
-  auto popup = std::make_unique<frmPercent>();
+  auto popup = std::make_unique<frmPercent>(this);
+  reportMissingProgressBar(*popup);
   popup->show();
   // Until the window system has exposed the pop-up, Qt drops its repaints:
-  // without this wait the row loop below would keep it blank. The events
-  // that run meanwhile start nothing of this program's own: input waits,
-  // timers wait, and the only events it posts are actions that
-  // whenNotFilling holds back, which hold back again while the fill runs.
+  // without this wait the row loop below would keep it blank. Input and
+  // timers wait meanwhile; a close request of the window system, or an
+  // action held back, waits too while the fill is busy.
   toolkit::WaitUntilExposed(popup.get(), PopupExposeLimitMs);
 
   toolkit::GridModel *model = ListView->model();
@@ -72,7 +81,7 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
 void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
   const int index = Tree->indexOf(node);
   if (index <= 1) return;  // the root (or no node of this tree)
-  whenNotFilling(this, [this, index] {
+  toolkit::whenIdle(this, [this, index] {
     QTreeWidgetItem *clicked = Tree->node(index);
     if (!clicked || !clicked->parent()) return;  // the tree was rebuilt meanwhile
     const QString parentText = clicked->parent()->text(0);

@@ -2,7 +2,6 @@
 // and Exit, which ends the program too.
 #include <quarvo.h>
 
-#include "forms/fillguard.h"
 #include "forms/frmMain.h"
 #include "state/module1.h"
 #include "toolkit/toolkit.h"
@@ -13,7 +12,7 @@ using toolkit::MsgButtons;
 using toolkit::MsgIcon;
 
 void frmMain::mnuDisconnect_Click() {
-  whenNotFilling(this, [] {
+  toolkit::whenIdle(this, [] {
     Q_FreeMe();
     Q_fnClose();
     IsConnected = false;
@@ -21,7 +20,7 @@ void frmMain::mnuDisconnect_Click() {
 }
 
 void frmMain::mnuExit_Click() {
-  whenNotFilling(this, [] {
+  toolkit::whenIdle(this, [] {
     if (IsConnected) {
       const auto answer = MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
                                      QStringLiteral("Are you sure to exit ?"),

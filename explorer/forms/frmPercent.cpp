@@ -43,9 +43,10 @@ struct frmPercent::Hosted : rt::Site {
 
   rt::ControlInstance bar;
   bool created = false;
+  std::string whyNotCreated;
 };
 
-frmPercent::frmPercent() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+frmPercent::frmPercent(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
   setWindowTitle(QStringLiteral("Form1"));
   setFixedSize(toolkit::twipsToPixels(6930), toolkit::twipsToPixels(720));
   if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -56,12 +57,16 @@ frmPercent::frmPercent() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint |
 
   hosted_ = std::make_unique<Hosted>(this);
   Hosted &h = *hosted_;
-  h.created = rt::succeeded(h.bar.create(tondra::CLSID_ProgressBar2, h));
+  const rt::Status status = h.bar.create(tondra::CLSID_ProgressBar2, h);
+  h.created = rt::succeeded(status);
   if (h.created) {
     h.bar.onCreate();
     rt::MemoryPropertyBag formData;  // the pop-up stores none of the control's keys
     h.bar.loadProperties(formData);
     h.bar.place(75, 150, 6765, 390);
+  } else {
+    h.whyNotCreated = rt::lastCreationError();
+    if (h.whyNotCreated.empty()) h.whyNotCreated = rt::statusText(status);
   }
   sinceRepaint_.start();
 }
@@ -72,6 +77,12 @@ frmPercent::~frmPercent() {
 }
 
 bool frmPercent::hasProgressBar() const { return hosted_->created; }
+
+QString frmPercent::creationFailure() const {
+  if (hosted_->created) return {};
+  return QStringLiteral("The progress bar %1 could not be created: %2\nRows are loaded without it.")
+      .arg(QLatin1String(tondra::kProgId), QString::fromStdString(hosted_->whyNotCreated));
+}
 
 void frmPercent::setPercent(int16_t percent) {
   if (hosted_->created) hosted_->bar.put(tondra::member::Percent, rt::Variant(percent));

@@ -11,7 +11,9 @@
 class frmPercent : public QWidget {
   Q_OBJECT
 public:
-  frmPercent();
+  // A tool window of `owner`'s: above the program's own windows, not above
+  // every other application's.
+  explicit frmPercent(QWidget *owner);
   ~frmPercent() override;
 
   // Sets the hosted control's Percent through its dispatch interface; the
@@ -23,9 +25,12 @@ public:
   // nearest whole percent, halves to even.
   static int16_t percentLoaded(int32_t row, int32_t rows);
 
-  // False when the control could not be created (not registered): the
-  // pop-up then shows an empty frame and the fill goes on without it.
+  // False when the control could not be created (not registered, or its
+  // library would not load): the pop-up then shows an empty frame and the
+  // fill goes on without it. The reason, for a person, is then given by
+  // creationFailure().
   bool hasProgressBar() const;
+  QString creationFailure() const;
 
   // Tests watch the percentages the hosted control accepted: the observer
   // hears each "Percent" change notification with the control's value.

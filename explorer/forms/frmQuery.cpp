@@ -6,12 +6,12 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <limits>
 
-#include "forms/fillguard.h"
 #include "forms/frmMain.h"
 #include "state/module1.h"
 #include "toolkit/toolkit.h"
@@ -24,10 +24,10 @@ QPointer<frmQuery> loadedQuery;
 
 }  // namespace
 
-frmQuery *frmQuery::loaded() { return loadedQuery.data(); }
+frmQuery *frmQuery::loaded() { return toolkit::isLoaded(loadedQuery) ? loadedQuery.data() : nullptr; }
 
 frmQuery *frmQuery::showForm() {
-  if (!loadedQuery) loadedQuery = new frmQuery;
+  if (!loaded()) loadedQuery = new frmQuery;
   if (!loadedQuery->isVisible()) {
     // Centred on the screen each time it is shown.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -41,9 +41,9 @@ frmQuery *frmQuery::showForm() {
 }
 
 frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
-  // Closing through the frame discards the dialog and its history; the
-  // dialog hides itself after showing a result and keeps both.
-  setAttribute(Qt::WA_DeleteOnClose);
+  // Closing through the frame discards the dialog and its history
+  // (closeEvent); the dialog hides itself after showing a result and keeps
+  // both.
   setWindowTitle(QStringLiteral("Send Quey"));
   setFixedSize(toolkit::twipsToPixels(7530), toolkit::twipsToPixels(1935));
   toolkit::registerLoadedWindow(this);
@@ -67,18 +67,19 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   setTabOrder(CmdSend, Combo1);
   txtQuery->setFocus();
 
-  // A send that arrives during a fill is held back until the fill is over.
-  // By then the box holds something else (a send that started the fill has
-  // emptied it), so the held-back send takes the statement of its own
-  // moment with it, and does nothing when there was none.
+  // A send that arrives while another action runs (a fill, a message box)
+  // is held back until it is over. By then the box holds something else (a
+  // send that started the fill has emptied it), so the held-back send takes
+  // the statement of its own moment with it, and does nothing when there
+  // was none.
   auto send = [this] {
-    if (!isFilling()) {
-      CmdSend_Click();
+    if (toolkit::isIdle()) {
+      toolkit::whenIdle(this, [this] { CmdSend_Click(); });
       return;
     }
     const QString statement = TrimAtNul(txtQuery->text());
     if (statement.isEmpty()) return;
-    whenNotFilling(this, [this, statement] { Send(statement); });
+    toolkit::whenIdle(this, [this, statement] { Send(statement); });
   };
   connect(CmdSend, &QPushButton::clicked, this, send);
   connect(txtQuery, &QLineEdit::returnPressed, this, send);  // Enter in the query box
@@ -86,6 +87,12 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
 }
 
 frmQuery::~frmQuery() = default;
+
+void frmQuery::closeEvent(QCloseEvent *event) {
+  if (toolkit::holdBackClose(this, event)) return;
+  QWidget::closeEvent(event);
+  toolkit::destroyWhenIdle(this);  // unloaded: the next show makes a fresh one
+}
 
 void frmQuery::CmdSend_Click() { Send(TrimAtNul(txtQuery->text())); }
 

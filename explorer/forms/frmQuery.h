@@ -28,6 +28,9 @@ public:
 
   ~frmQuery() override;
 
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
 private:
   frmQuery();
   // Sends `statement` through ResultQuery, then empties the query box.

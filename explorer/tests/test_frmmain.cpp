@@ -33,6 +33,7 @@ protected:
   void TearDown() override {
     w.reset();
     while (loadedWindowCount() > 0) delete loadedWindow(loadedWindowCount() - 1);
+    destroyUnloadedWindows();
   }
 
   frmMain &open() {
@@ -235,6 +236,7 @@ TEST_F(FrmMain, CloseUnloadsTheOtherWindowsLastOpenedFirstThenSaves) {
   w->close();
   EXPECT_EQ(recorder.order, (std::vector<QString>{"second", "first"}));
   EXPECT_FALSE(recorder.savedBeforeAnyClose);
+  QCoreApplication::sendPostedEvents();  // unloaded windows go from the event loop
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(second.isNull());
   EXPECT_EQ(stored("ViewMode"), "0");

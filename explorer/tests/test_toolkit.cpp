@@ -191,8 +191,9 @@ TEST(LoadedWindows, InLoadOrderAndGoneWhenDestroyed) {
   EXPECT_EQ(loadedWindowCount(), 2);
   EXPECT_EQ(loadedWindow(1), c);
 
-  // Unloading runs the window's close steps, then destroys it, whether or
-  // not it deletes itself on close.
+  // Unloading runs the window's close steps and takes it off the list at
+  // once; it is destroyed from the event loop, whether or not it deletes
+  // itself on close.
   int closes = 0;
   struct Counter : QObject {
     int &n;
@@ -210,9 +211,11 @@ TEST(LoadedWindows, InLoadOrderAndGoneWhenDestroyed) {
     unloadWindow(w);
   }
   EXPECT_EQ(closes, 2);
+  EXPECT_EQ(loadedWindowCount(), 0);
+  EXPECT_FALSE(pa.isNull()) << "not destroyed under the caller's feet";
+  QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(pa.isNull());
   EXPECT_TRUE(pc.isNull());
-  EXPECT_EQ(loadedWindowCount(), 0);
 }
 
 TEST(Geometry, TwipsReadBackAsSetWhileThePixelHolds) {

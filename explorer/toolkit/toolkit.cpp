@@ -35,6 +35,8 @@ MsgBoxResponder setMsgBoxResponder(MsgBoxResponder responder) {
 }
 
 MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title, const QString &detail) {
+  // The box's own loop runs pending events: the user's actions wait.
+  const BusyScope busy;
   const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title, detail};
   if (responderSlot()) return responderSlot()(request);
 
@@ -196,36 +198,6 @@ void showForward(QWidget *window) {
   window->show();
   window->raise();
   window->activateWindow();
-}
-
-// ---- Loaded windows ---------------------------------------------------------
-
-namespace {
-std::vector<QWidget *> &loaded() {
-  static std::vector<QWidget *> windows;
-  return windows;
-}
-}  // namespace
-
-void registerLoadedWindow(QWidget *window) {
-  if (!window || std::find(loaded().begin(), loaded().end(), window) != loaded().end()) return;
-  loaded().push_back(window);
-  QObject::connect(window, &QObject::destroyed, [window] {
-    auto &v = loaded();
-    v.erase(std::remove(v.begin(), v.end(), window), v.end());
-  });
-}
-
-int loadedWindowCount() { return int(loaded().size()); }
-
-QWidget *loadedWindow(int index) {
-  return index >= 0 && index < loadedWindowCount() ? loaded()[size_t(index)] : nullptr;
-}
-
-void unloadWindow(QWidget *window) {
-  QPointer<QWidget> w(window);
-  if (w) w->close();
-  delete w.data();  // gone already when its close deleted it at once
 }
 
 // ---- Pending events ---------------------------------------------------------

@@ -1,6 +1,7 @@
 // The thin seam between the windows and Qt: message boxes, the settings
-// store, twips, the loaded-window list, one pass of pending events, the
-// end of the program, and the skip-failing-steps mode of the layout.
+// store, twips, the loaded-window list and what runs when (lifetime.h),
+// one pass of pending events, the end of the program, and the
+// skip-failing-steps mode of the layout.
 // Tests stand in for a person through the hooks below.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+
+#include "toolkit/lifetime.h"
 
 namespace toolkit {
 
@@ -80,14 +83,6 @@ inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWi
                                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 // Shows a window modeless and brings it forward.
 void showForward(QWidget *window);
-
-// ---- Loaded windows, in load order (index 0: the main window) ------------
-// A window registers itself when created and leaves when destroyed.
-void registerLoadedWindow(QWidget *window);
-int loadedWindowCount();
-QWidget *loadedWindow(int index);  // nullptr outside 0..count-1
-// Unloads a window: its close steps run, then it is destroyed.
-void unloadWindow(QWidget *window);
 
 // ---- Pending events -------------------------------------------------------
 // Lets the pending window events run once, then returns.

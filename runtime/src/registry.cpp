@@ -194,19 +194,36 @@ Status clsidFromProgId(std::string_view progId, Guid &clsid) {
   return S_OK;
 }
 
+namespace {
+thread_local std::string creationError;
+
+Status failedCreation(Status s, std::string why) {
+  creationError = std::move(why) + " (" + statusText(s) + ")";
+  return s;
+}
+}  // namespace
+
+std::string lastCreationError() { return creationError; }
+
 Status loadClassObject(const Guid &clsid, const Guid &iid, void **out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  creationError.clear();
   const auto r = findClass(clsid);
-  if (!r) return REGDB_E_CLASSNOTREG;
+  if (!r) return failedCreation(REGDB_E_CLASSNOTREG, "class " + clsid.toString() + " is not registered");
   // Never closed: a library that made Qt widgets must outlive them and the
   // type registrations Qt keeps for them.
   void *lib = ::dlopen(r->library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return CO_E_DLLNOTFOUND;
+  if (!lib) {
+    const char *why = ::dlerror();
+    return failedCreation(CO_E_DLLNOTFOUND, why ? why : "cannot load " + r->library);
+  }
   using GetClassObjectFn = Status (*)(const Guid &, const Guid &, void **);
   auto get = reinterpret_cast<GetClassObjectFn>(::dlsym(lib, "DllGetClassObject"));
-  if (!get) return CO_E_ERRORINDLL;
-  return get(clsid, iid, out);
+  if (!get) return failedCreation(CO_E_ERRORINDLL, r->library + " has no DllGetClassObject");
+  if (Status s = get(clsid, iid, out); failed(s))
+    return failedCreation(s, r->library + " refused to give the class object");
+  return S_OK;
 }
 
 Status createInstance(const Guid &clsid, const Guid &iid, void **out) {
@@ -214,7 +231,9 @@ Status createInstance(const Guid &clsid, const Guid &iid, void **out) {
   *out = nullptr;
   Ref<ClassFactory> factory;
   if (Status s = loadClassObject(clsid, IID_ClassFactory, factory.put()); failed(s)) return s;
-  return factory->createInstance(iid, out);
+  if (Status s = factory->createInstance(iid, out); failed(s))
+    return failedCreation(s, "the class factory refused to create an instance");
+  return S_OK;
 }
 
 Status registerLibrary(const std::string &path, bool unregister, RegistryScope scope) {

@@ -83,6 +83,7 @@ protected:
     delete frmLogon::loaded();
     delete frmQuery::loaded();
     delete main;
+    toolkit::destroyUnloadedWindows();
     toolkit::setMsgBoxResponder({});
     toolkit::setEndProgramHook({});
   }

@@ -146,7 +146,7 @@ TEST_F(DataPath, TheDialogsAsDesigned) {
   EXPECT_TRUE(query->Combo1->isEditable());
   EXPECT_FALSE(query->CmdSend->isDefault() || query->CmdSend->autoDefault());
 
-  frmPercent popup;
+  frmPercent popup(main);
   EXPECT_EQ(popup.windowTitle(), "Form1");
   EXPECT_TRUE(popup.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(popup.windowFlags() & Qt::WindowType_Mask, Qt::Tool) << "not in the taskbar";

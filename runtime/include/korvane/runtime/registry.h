@@ -69,6 +69,10 @@ Status clsidFromProgId(std::string_view progId, Guid &clsid);
 Status loadClassObject(const Guid &clsid, const Guid &iid, void **out);
 // A new instance of a registered class, for interface `iid`.
 Status createInstance(const Guid &clsid, const Guid &iid, void **out);
+// Why the last loadClassObject or createInstance on this thread failed, in
+// words for a person (the loader's own message when the library would not
+// load); empty after a success.
+std::string lastCreationError();
 
 // Loads a component library and calls its DllRegisterServer (or, with
 // `unregister`, DllUnregisterServer), writing to the registry of `scope`:
