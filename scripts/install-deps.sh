@@ -9,7 +9,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client openssl
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick xdotool xclip
-  dpkg-dev file desktop-file-utils man-db
+  dpkg-dev file desktop-file-utils man-db lintian
 )
 
 missing=()
