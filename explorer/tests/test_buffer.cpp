@@ -42,23 +42,31 @@ TEST_F(BufferReader, AShorterValueAfterALongerOneComesBackAlone) {
   EXPECT_EQ(buf.fetchRow(), "");
 }
 
-TEST_F(BufferReader, AValueOfExactlyTheWidthComesBackWhole) {
-  const int cellWidths[] = {Module1::DatabaseNameWidth, Module1::TableNameWidth, Module1::TableCellWidth,
-                            Module1::QueryCellWidth};
-  for (int width : cellWidths) {
-    SCOPED_TRACE(width);
-    query("SELECT REPEAT('y'," + std::to_string(width) + ")");
-    FixedWidthBuffer buf(width);
+// Each use's buffer holds a value of exactly its width, written out here,
+// with no room to spare: the value fills the buffer and its NUL falls on
+// the closing one.
+TEST_F(BufferReader, AValueOfExactlyTheWidthFillsTheBuffer) {
+  const struct {
+    const char *use;
+    int buffer;  // the width the explorer's readers use
+    int width;   // the width that use is made for
+    bool fieldName;
+  } cases[] = {
+      {"database names", Module1::DatabaseNameWidth, 85, false},
+      {"table names", Module1::TableNameWidth, 77, false},
+      {"field names", Module1::FieldNameWidth, 78, true},
+      {"cells of a table", Module1::TableCellWidth, 74, false},
+      {"cells of a statement's result", Module1::QueryCellWidth, 68, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.use);
+    const std::string value(size_t(c.width), 'y');
+    query(c.fieldName ? "SELECT 1 AS `" + value + "`" : "SELECT '" + value + "'");
+    FixedWidthBuffer buf(c.buffer);
     Q_fnCounter(1, 1);
-    EXPECT_EQ(buf.fetchRow(), QString(width, u'y'));
-    EXPECT_EQ(buf.contents(), QByteArray(width, 'y'));
+    EXPECT_EQ((c.fieldName ? buf.fetchField() : buf.fetchRow()).toStdString(), value);
+    EXPECT_EQ(buf.contents().toStdString(), value);
   }
-  const std::string name(size_t(Module1::FieldNameWidth), 'f');
-  query("SELECT 1 AS `" + name + "`");
-  FixedWidthBuffer field(Module1::FieldNameWidth);
-  Q_fnCounter(1, 1);
-  EXPECT_EQ(field.fetchField().toStdString(), name);
-  EXPECT_EQ(field.contents().toStdString(), name);
 }
 
 TEST_F(BufferReader, AValueLongerThanTheWidthIsReadWhole) {
