@@ -98,8 +98,24 @@ TEST_F(ServerMessages, RefusedStatementCarriesTheServersMessage) {
   EXPECT_EQ(last().detail, "");
 }
 
+// The server's diagnostics for the statement it refused last, read as a
+// result row (Level, Code, Message) rather than through Q_fnLastError:
+// the message as the server wrote it.
+QString serverDiagnostic() {
+  if (Q_TrimitQuery("SHOW ERRORS") != QUARVO_SENT || Q_fnNrRows() != 1 || Q_fnNrFields() != 3)
+    return "(no diagnostic)";
+  Module1::FixedWidthBuffer cell(Module1::QueryCellWidth);
+  Q_fnCounter(1, 1);
+  cell.fetchRow();
+  Q_fnCounter(1, 3);
+  const QString message = cell.fetchRow();
+  Q_FreeMe();
+  return message;
+}
+
 // The real box: the unchanged text, title, icon and OK button, and the
-// message as its detailed text.
+// server's message whole as its detailed text. The names of 64 characters
+// each (the longest the server takes) make a message of over 150 bytes.
 TEST_F(ServerMessages, TheRealBoxShowsTheMessageAsItsDetails) {
   logon("127.0.0.1", "kv_msg", "msg-pw");
   frmQuery *q = openQuery();
@@ -118,12 +134,17 @@ TEST_F(ServerMessages, TheRealBoxShowsTheMessageAsItsDetails) {
     onlyOk = box->standardButtons() == QMessageBox::Ok;
     box->button(QMessageBox::Ok)->click();
   });
-  send(q, "SELECT no_such_column");
+  const QString database(64, u'd'), table = QString(63, u't') + u'9';
+  send(q, "SELECT * FROM `" + database + "`.`" + table + "`");
+  const QString message = serverDiagnostic();
   EXPECT_EQ(text, "Your Query is not send successful !");
   EXPECT_EQ(title, "Korvane");
   EXPECT_EQ(icon, QMessageBox::NoIcon);
   EXPECT_TRUE(onlyOk);
-  EXPECT_THAT(details.toStdString(), HasSubstr("Unknown column 'no_such_column'"));
+  EXPECT_THAT(message.toStdString(), HasSubstr(database.toStdString()));
+  EXPECT_THAT(message.toStdString(), HasSubstr(table.toStdString()));
+  EXPECT_GT(message.size(), 150);
+  EXPECT_EQ(details, message);
 }
 
 }  // namespace
