@@ -2,6 +2,8 @@
 // programmatic id, unloading, and what the library publishes.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -17,6 +19,14 @@ constexpr rt::Guid kInterfaceId = rt::guid("{1A4FFBF5-49D8-11D4-8EB8-881CD60D4D2
 constexpr rt::Guid kEventsId = rt::guid("{1A4FFBF6-49D8-11D4-8EB8-881CD60D4D23}");
 constexpr rt::Guid kStdOleId = rt::guid("{00020430-0000-0000-C000-000000000046}");
 constexpr const char *kProgIdText = "Tondra.ProgressBar2";
+
+// One member of a published interface: its id, name and help string.
+struct Row {
+  rt::MemberId id;
+  std::string name, help;
+  bool operator==(const Row &) const = default;
+  friend void PrintTo(const Row &r, std::ostream *os) { *os << std::hex << r.id << std::dec << " " << r.name << ": " << r.help; }
+};
 
 int regsvr(const std::string &options) {
   const std::string cmd = "'" + korvane::test::binDir() + "/korvane-regsvr' " + options + " '" + libraryPath() + "'";
@@ -134,25 +144,52 @@ TEST_F(Registration, PublishedDescription) {
   EXPECT_EQ(cls.clsid, kClassId);
   EXPECT_TRUE(cls.flags & rt::typeflags::Control);
   EXPECT_EQ(cls.defaultInterface->iid, kInterfaceId);
-  EXPECT_TRUE(cls.defaultInterface->flags & rt::typeflags::Dual);
   EXPECT_EQ(cls.defaultSource->iid, kEventsId);
-  EXPECT_FALSE(cls.defaultSource->flags & rt::typeflags::Dual);  // dispatch only
+  // Interface flags, in Automation's bits: FHIDDEN 0x10, FDUAL 0x40,
+  // FNONEXTENSIBLE 0x80, FOLEAUTOMATION 0x100, FDISPATCHABLE 0x1000 (derived
+  // from IDispatch). _ProgressBar2: dual, hidden, non-extensible,
+  // automation-compatible; __ProgressBar2: dispatch only, hidden,
+  // non-extensible.
+  EXPECT_EQ(cls.defaultInterface->flags, 0x10u | 0x40u | 0x80u | 0x100u | 0x1000u);
+  EXPECT_EQ(cls.defaultSource->flags, 0x10u | 0x80u | 0x1000u);
   ASSERT_EQ(tl.interfaces.size(), 2u);
   EXPECT_EQ(tl.interfaces[0]->iid, kInterfaceId);
   EXPECT_EQ(tl.interfaces[1]->iid, kEventsId);
 
-  // Member ids as slots: Enabled get/set, Refresh, Percent get/set, BarColour get/set.
-  std::vector<rt::MemberId> ids;
-  for (const rt::MemberDesc &m : cls.defaultInterface->members) ids.push_back(m.id);
-  EXPECT_EQ(ids, (std::vector<rt::MemberId>{0x68030002, 0x68030002, 0x60030005, 0x68030001, 0x68030001, 0x68030000,
-                                            0x68030000}));
-  std::vector<std::string> events;
-  for (const rt::MemberDesc &m : cls.defaultSource->members) {
-    events.push_back(std::to_string(m.id) + m.name);
+  // Members in slot order, events by member id: id, name and help string.
+  const auto rows = [](const rt::InterfaceDesc &iface) {
+    std::vector<Row> r;
+    for (const rt::MemberDesc &m : iface.members) r.push_back({m.id, m.name, m.help ? m.help : "(none)"});
+    return r;
+  };
+  const std::string enabled =
+      "Returns/sets a value that determines whether an object can respond to user-generated events.";
+  const std::string percent = "Percentage Value (0 - 100) of Progress Indicator";
+  const std::string barColour = "Specifies the Colour of the Progress Bar";
+  EXPECT_EQ(rows(*cls.defaultInterface), (std::vector<Row>{
+                                              {0x68030002, "Enabled", enabled},
+                                              {0x68030002, "Enabled", enabled},
+                                              {0x60030005, "Refresh", "Forces a complete repaint of a object."},
+                                              {0x68030001, "Percent", percent},
+                                              {0x68030001, "Percent", percent},
+                                              {0x68030000, "BarColour", barColour},
+                                              {0x68030000, "BarColour", barColour},
+                                          }));
+  EXPECT_EQ(rows(*cls.defaultSource),
+            (std::vector<Row>{
+                {1, "Click", "Occurs when the user presses and then releases a mouse button over an object."},
+                {2, "DblClick",
+                 "Occurs when the user presses and releases a mouse button and then presses and releases it again "
+                 "over an object."},
+                {3, "KeyDown", "Occurs when the user presses a key while an object has the focus."},
+                {4, "KeyPress", "Occurs when the user presses and releases an ANSI key."},
+                {5, "KeyUp", "Occurs when the user releases a key while an object has the focus."},
+                {6, "MouseDown", "Occurs when the user presses the mouse button while an object has the focus."},
+                {7, "MouseMove", "Occurs when the user moves the mouse."},
+                {8, "MouseUp", "Occurs when the user releases the mouse button while an object has the focus."},
+            }));
+  for (const rt::MemberDesc &m : cls.defaultSource->members)
     for (const rt::ParamDesc &a : m.params) EXPECT_TRUE(a.byRef) << m.name;
-  }
-  EXPECT_EQ(events, (std::vector<std::string>{"1Click", "2DblClick", "3KeyDown", "4KeyPress", "5KeyUp", "6MouseDown",
-                                              "7MouseMove", "8MouseUp"}));
 
   // Interface id records: length 16, then the id's binary form.
   const rt::Resource *iid = rt::findResource(p, "_IID_PROGRESSBAR2", 1);
