@@ -57,6 +57,26 @@ TEST_F(QueryDialog, TheHistoryBoxKeepsWhatTheUserLeftInIt) {
   EXPECT_EQ(q->txtQuery->text(), QString("DO 2"));
 }
 
+// Enter in the history box's text part sends nothing and adds nothing:
+// only statements the server accepted enter the history.
+TEST_F(QueryDialog, EnterInTheHistoryBoxLeavesTheHistoryAsItWas) {
+  logonAsTestUser();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  send(q, "DO 1");
+  messages.shown.clear();
+  for (const char *typed : {"my draft", "DO 1", "SELECT n FROM kv_query.many"}) {
+    SCOPED_TRACE(typed);
+    q->Combo1->lineEdit()->clear();
+    QTest::keyClicks(q->Combo1->lineEdit(), typed);
+    QTest::keyClick(q->Combo1->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(history(q), QStringList({"DO 1"}));
+    EXPECT_TRUE(q->isVisible());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().prompt.toStdString();
+  }
+  EXPECT_EQ(grid()->rowCount(), 0);
+}
+
 TEST_F(QueryDialog, ASecondSendDuringTheFillSendsItsOwnStatementAfterIt) {
   logonAsTestUser();
   messages.shown.clear();
