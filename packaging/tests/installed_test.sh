@@ -4,7 +4,8 @@
 #   - the files of the layout, the run path and binding at load;
 #   - the desktop entry passes desktop-file-validate;
 #   - a C program built against quarvo.pc runs;
-#   - korvane itself under Xvfb with an empty HOME and no registry variable:
+#   - korvane itself under Xvfb, started through the menu entry's Exec
+#     line, with an empty HOME and no registry variable: its main window,
 #     logon, a table large enough for the progress pop-up, and the pop-up's
 #     bar drawn, so ProgressBar2 came from the installation's registry;
 #     afterwards no user registry exists.
@@ -75,12 +76,30 @@ export HOME="$work/empty-home"
 mkdir -m 700 "$HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME KORVANE_REGISTRY_DIR KORVANE_SYSTEM_REGISTRY_DIR LD_LIBRARY_PATH
 
+# Started the way a desktop starts it: the installed menu entry's Exec
+# line, split into words, its field codes left out (no files or URLs are
+# handed over, %% is a plain %), the program looked up on PATH with the
+# installed bin folder first.
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$prefix/share/applications/korvane.desktop" | head -n 1)
+[ -n "$exec_line" ] || fail "the desktop entry has no Exec line"
+mapfile -d '' exec_words < <(xargs printf '%s\0' <<<"$exec_line")
+launch=()
+for word in "${exec_words[@]}"; do
+  [[ $word =~ ^%[fFuUdDnNickvm]$ ]] && continue
+  launch+=("${word//%%/%}")
+done
+[ "${#launch[@]}" -gt 0 ] || fail "the desktop entry's Exec line names no program: $exec_line"
+export PATH="$prefix/bin:$PATH"
+
 xs_start_xvfb
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
 export KORVANE_DEFAULT_LOGON_PASSWORD=installed-pw
-QT_QPA_PLATFORM=xcb MYSQL_TCP_PORT=$port "$prefix/bin/korvane" >"$work/korvane.log" 2>&1 &
+QT_QPA_PLATFORM=xcb MYSQL_TCP_PORT=$port "${launch[@]}" >"$work/korvane.log" 2>&1 &
 korvane=$!
 pids+=("$korvane")
+window Project1 >/dev/null || fail "the menu entry's Exec line ($exec_line) did not show Korvane's main window"
+[ "$(readlink "/proc/$korvane/exe")" = "$prefix/bin/korvane" ] \
+  || fail "the menu entry started $(readlink "/proc/$korvane/exe"), not $prefix/bin/korvane"
 
 xs_logon kv_installed
 
