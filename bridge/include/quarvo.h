@@ -60,10 +60,10 @@ extern "C" {
 /* ---- Connection and statements --------------------------------------- */
 
 /* Connects. Releases any connection object still held, creates a new one
- * (mysql_init) and connects it with no default database, no socket name
- * and client flags 0. Returns 1 when connected, 0 when not. After a
- * refused or unreachable connect a connection object is still held, so a
- * statement then gives -1, not -2.
+ * (mysql_init) and connects it with client flags 0, passing no database
+ * and no socket name of its own. Returns 1 when connected, 0 when not.
+ * After a refused or unreachable connect a connection object is still
+ * held, so a statement then gives -1, not -2.
  *
  * Settings come from the option files the client library reads
  * (/etc/my.cnf, /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf or
@@ -71,7 +71,12 @@ extern "C" {
  * [client-mariadb] and [korvane]. Host, User and Passwd win over the files
  * (an empty host or user is taken from them; an empty password stays
  * empty). Port 0 is the files' port, else MYSQL_TCP_PORT, else 3306; any
- * other port wins over the files.
+ * other port wins over the files. As with the other clients, a database=
+ * line makes that database the session's current one from the start, and
+ * a socket= line is the socket a connect to "localhost" goes through (any
+ * other host is reached over TCP). init-command= runs a statement at every
+ * connect, for instance SET SESSION max_statement_time=30 to have the
+ * server refuse statements that run longer than 30 seconds.
  *
  * TLS is asked for without being enforced: the link is encrypted whenever
  * the server offers TLS, and plain with a server that offers none. With

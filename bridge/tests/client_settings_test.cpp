@@ -172,6 +172,28 @@ TEST_F(ClientSettingsTest, WhatTheCallerGivesWinsOverTheFiles) {
   EXPECT_EQ(serverPort(), TestDb::port());
 }
 
+// As with the other clients, a database= line of the files is the
+// session's database from the start, and a socket= line is the way to
+// "localhost" (a host given by its address is reached over TCP).
+TEST_F(ClientSettingsTest, TheFilesDatabaseAndSocketAreUsed) {
+  TestDb::exec("CREATE DATABASE IF NOT EXISTS qv_from_the_files;");
+  {
+    OptionFile file("[korvane]\ndatabase=qv_from_the_files\nsocket=" + korvane::test::privateHome() + "/no-server.sock\n");
+    ASSERT_EQ(logOn(TestDb::user(), TestDb::port()), 1) << lastError();
+    EXPECT_EQ(scalar("SELECT DATABASE()"), "qv_from_the_files");
+    Q_fnClose();
+    EXPECT_EQ(logOn(TestDb::user(), TestDb::port(), "localhost"), 0) << "localhost goes through the files' socket";
+    EXPECT_THAT(lastError(), testing::HasSubstr("no-server.sock"));
+    Q_fnClose();
+  }
+  {
+    OptionFile file("[client]\nsocket=" + TestDb::socketPath() + "\n");
+    ASSERT_EQ(logOn(TestDb::user(), 0, "localhost"), 1) << lastError();
+    EXPECT_EQ(scalar("SELECT DATABASE()"), "NULL") << "no database line, no database";
+  }
+  TestDb::exec("DROP DATABASE qv_from_the_files;");
+}
+
 // With ssl-ca in the files the server's certificate must chain to that CA;
 // with ssl-verify-server-cert=1 also a server without TLS is refused.
 TEST_F(ClientSettingsTest, ServerCertificateVerifiedWhenTheFilesAskForIt) {

@@ -64,7 +64,7 @@ DROP DATABASE IF EXISTS `0kv_installed`;
 CREATE DATABASE `0kv_installed`;
 USE `0kv_installed`;
 CREATE TABLE numbers (n INT, half INT, label VARCHAR(16));
-INSERT INTO numbers SELECT seq, seq DIV 2, CONCAT('row ', seq) FROM seq_1_to_300000;
+INSERT INTO numbers SELECT seq, seq DIV 2, CONCAT('row ', seq) FROM seq_1_to_1000000;
 DROP USER IF EXISTS 'kv_installed'@'127.0.0.1';
 CREATE USER 'kv_installed'@'127.0.0.1' IDENTIFIED BY 'installed-pw';
 GRANT SELECT ON `0kv_installed`.* TO 'kv_installed'@'127.0.0.1';

@@ -41,6 +41,19 @@ xdotool mousemove --window "$main" 30 "${KORVANE_TREE_ROW_Y:-50}" click 1
 sleep 0.3
 xdotool key Down Down Right Down
 popup=$(window Form1) || fail "the progress pop-up did not appear"
+
+# A tool window of the main window's: it stays above Korvane's own windows
+# (the window manager keeps a transient window above its owner), not above
+# every other application's.
+owner=$(xprop -id "$popup" WM_TRANSIENT_FOR | grep -o '0x[0-9a-fA-F]*' || true)
+[ -n "$owner" ] && [ "$((owner))" = "$main" ] || fail "the pop-up is not owned by the main window (WM_TRANSIENT_FOR: ${owner:-none})"
+xprop -id "$popup" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && fail "the pop-up asks to stay above every window"
+# Stacking: xwininfo lists the root's children topmost first.
+stack=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ')
+below=$(echo "$stack" | grep -n "^$(printf '0x%x' "$main")\$" | cut -d: -f1)
+above=$(echo "$stack" | grep -n "^$(printf '0x%x' "$popup")\$" | cut -d: -f1)
+[ -n "$below" ] && [ -n "$above" ] && [ "$above" -lt "$below" ] || fail "the pop-up is not above the main window during the fill"
+echo "the pop-up is a tool window of the main window, above it"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 box="${WIDTH}x${HEIGHT}+${X}+${Y}"
 echo "pop-up at $box"

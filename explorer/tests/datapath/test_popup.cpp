@@ -1,6 +1,11 @@
 // The progress pop-up during a fill: shown by the window system before the
 // first percentage is set, without timers running meanwhile.
+#include <gmock/gmock.h>
+
 #include <QTimer>
+#include <fstream>
+
+#include "tondra.h"
 
 #include "driver.h"
 
@@ -62,6 +67,30 @@ TEST_F(PopUp, IsExposedBeforeTheFirstPercentAndNoTimerRunsMeanwhile) {
   EXPECT_EQ(shownPopUp(), nullptr) << "the pop-up is gone after the fill";
   QTest::qWait(0);
   EXPECT_EQ(timerAtShow.fired, 1) << "the timer waited for the fill, and runs after it";
+}
+
+// When ProgressBar2 cannot be made, the first fill says so once, naming the
+// component and the loader's reason; every fill still loads its rows.
+TEST_F(PopUp, WithoutItsProgressBarTheFillSaysWhyOnceAndGoesOn) {
+  // The user's registry hides the build's: it names a library that is not there.
+  const std::string registry = qEnvironmentVariable("KORVANE_REGISTRY_DIR").toStdString() + "/components.tsv";
+  std::ofstream(registry) << "class\t" << tondra::CLSID_ProgressBar2.toString()
+                          << "\tTondra.ProgressBar2\t{00000000-0000-0000-0000-000000000000}\tApartment\t0x00000000\t"
+                          << "/nonexistent/libTondra.so\n";
+  const std::shared_ptr<void> restore(nullptr, [&](void *) { std::remove(registry.c_str()); });
+
+  logonAsTestUser();
+  messages.shown.clear();
+  click(tableNode("kv_popup_off", "rows"));
+  click(tableNode("kv_popup_off", "rows"));
+  EXPECT_EQ(grid()->rowCount(), 300);
+  ASSERT_EQ(messages.shown.size(), 1u) << "once a run";
+  const MsgBoxRequest &m = messages.shown[0];
+  EXPECT_THAT(m.prompt.toStdString(), testing::HasSubstr("ProgressBar2"));
+  EXPECT_THAT(m.prompt.toStdString(), testing::HasSubstr("/nonexistent/libTondra.so"));
+  EXPECT_THAT(m.prompt.toStdString(), testing::HasSubstr("No such file"));
+  EXPECT_EQ(m.icon, MsgIcon::Critical);
+  EXPECT_EQ(m.title, "Korvane");
 }
 
 // Rounded from the double quotient r / rows * 100, halves to even: where

@@ -3,7 +3,9 @@
 // library's) message as their details.
 #include <gmock/gmock.h>
 
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <fstream>
 #include <QTimer>
 
 #include "driver.h"
@@ -96,6 +98,28 @@ TEST_F(ServerMessages, RefusedStatementCarriesTheServersMessage) {
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(last().prompt, "Command DO 1 was send successfuly.");
   EXPECT_EQ(last().detail, "");
+}
+
+// A statement bound by the option files' init-command: the server refuses
+// it once it has run for max_statement_time, and the box says why.
+TEST_F(ServerMessages, AStatementPastTheFilesTimeBoundIsRefusedWithTheReason) {
+  const std::string optionFile = privateHome() + "/.my.cnf";
+  std::ofstream(optionFile) << "[korvane]\ninit-command=SET SESSION max_statement_time=1\n";
+  const std::shared_ptr<void> remove(nullptr, [&](void *) { std::remove(optionFile.c_str()); });
+  logon("127.0.0.1", "kv_msg", "msg-pw");
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  messages.shown.clear();
+  QElapsedTimer clock;
+  clock.start();
+  send(q, "SELECT SLEEP(5)");
+  const qint64 ms = clock.elapsed();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(last().prompt, "Your Query is not send successful !");
+  EXPECT_EQ(last().detail, "Query execution was interrupted (max_statement_time exceeded)");
+  EXPECT_GE(ms, 900);
+  EXPECT_LT(ms, 4000) << "refused at the bound, not after the statement's own five seconds";
+  EXPECT_EQ(q->Combo1->count(), 0);
 }
 
 // The server's diagnostics for the statement it refused last, read as a
