@@ -1,9 +1,10 @@
 # Test helpers shared by every folder.
 #
-# korvane_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [DB] [QT])
+# korvane_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [DB] [QT] [TONDRA])
 #   one GoogleTest program, one CTest test. DB: the test needs the
 #   throwaway MariaDB server of the run. QT: the program's main creates a
-#   QApplication (offscreen) before the tests run. Its label is its top
+#   QApplication (offscreen) before the tests run. TONDRA: the test creates
+#   ProgressBar2, so the build registers Tondra first. Its label is its top
 #   folder's (the top CMakeLists.txt).
 # Every test program starts with its settings store, user registry and home
 # in a fresh temp folder (testsupport/testmain.cpp); its system registry is
@@ -46,7 +47,7 @@ set(KORVANE_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(korvane_add_test)
-  cmake_parse_arguments(T "DB;QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DB;QT;TONDRA" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE korvane_test_qt_main Qt6::Widgets Qt6::Test)
@@ -58,5 +59,8 @@ function(korvane_add_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${KORVANE_TEST_ENV}" TIMEOUT 900)
   if(T_DB)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED testdb)
+  endif()
+  if(T_TONDRA)
+    add_dependencies(${T_NAME} register_tondra)
   endif()
 endfunction()
