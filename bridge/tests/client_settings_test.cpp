@@ -178,7 +178,8 @@ TEST_F(ClientSettingsTest, WhatTheCallerGivesWinsOverTheFiles) {
 TEST_F(ClientSettingsTest, TheFilesDatabaseAndSocketAreUsed) {
   TestDb::exec("CREATE DATABASE IF NOT EXISTS qv_from_the_files;");
   {
-    OptionFile file("[korvane]\ndatabase=qv_from_the_files\nsocket=" + korvane::test::privateHome() + "/no-server.sock\n");
+    OptionFile file("[korvane]\ndatabase=qv_from_the_files\nsocket=" + korvane::test::privateHome() +
+                    "/no-server.sock\n");
     ASSERT_EQ(logOn(TestDb::user(), TestDb::port()), 1) << lastError();
     EXPECT_EQ(scalar("SELECT DATABASE()"), "qv_from_the_files");
     Q_fnClose();

@@ -3,9 +3,9 @@
 #include <quarvo.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCloseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>

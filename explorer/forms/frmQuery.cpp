@@ -2,11 +2,11 @@
 
 #include <quarvo.h>
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QCloseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>

@@ -61,10 +61,9 @@ protected:
   }
   static void queueClick(QWidget *widget, QPoint at) {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-      QCoreApplication::postEvent(widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                           : Qt::NoButton,
-                                                          Qt::NoModifier));
+      QCoreApplication::postEvent(
+          widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
   }
   static void queueClick(QWidget *widget) { queueClick(widget, widget->rect().center()); }
   static void queueEnter(QWidget *widget) {
@@ -133,8 +132,7 @@ TEST_F(ClickOrder, HeldBackCloseWaitsForTheBoxOfTheHeldBackSendBeforeIt) {
   EXPECT_EQ(messages.prompts(), std::vector<QString>({"Command SET @x = 1 was send successfuly."}));
   EXPECT_FALSE(main->isVisible());
   EXPECT_EQ(frmQuery::loaded(), nullptr);
-  EXPECT_EQ(statementsReceived(),
-            QStringList({"USE `kv_order`", "SELECT * FROM `many`", "SET @x = 1"}));
+  EXPECT_EQ(statementsReceived(), QStringList({"USE `kv_order`", "SELECT * FROM `many`", "SET @x = 1"}));
 }
 
 // Every action a user can start, made while a fill runs or while another
@@ -144,9 +142,9 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
   struct Ending {
     bool mainVisible = true, logonLoaded = false, queryLoaded = false, connected = true;
     int programEnds = 0;
-    QStringList statements;          // after those of the fill or the box
-    std::vector<QString> prompts;    // after those of the box
-    QStringList firstRow;            // the grid's first row, when it changes
+    QStringList statements;        // after those of the fill or the box
+    std::vector<QString> prompts;  // after those of the box
+    QStringList firstRow;          // the grid's first row, when it changes
   };
   struct Case {
     const char *action;
@@ -163,9 +161,9 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
          queueEnter(q->txtQuery);
        },
        {true, true, true, true, 0, {"DO 7"}, {"Command DO 7 was send successfuly."}, {}}},
-      {"Connect", [] { queueClick(frmLogon::loaded()->CmdConnect); },
-       {true, true, true, true, 0, {}, {notAgain}, {}}},
-      {"Disconnect", [this] { QMetaObject::invokeMethod(main->mnuDisconnect, "trigger", Qt::QueuedConnection); },
+      {"Connect", [] { queueClick(frmLogon::loaded()->CmdConnect); }, {true, true, true, true, 0, {}, {notAgain}, {}}},
+      {"Disconnect",
+       [this] { QMetaObject::invokeMethod(main->mnuDisconnect, "trigger", Qt::QueuedConnection); },
        {true, true, true, false, 0, {}, {}, {}}},
       {"Exit",
        [this] {
@@ -173,11 +171,12 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
          QMetaObject::invokeMethod(main->mnuExit, "trigger", Qt::QueuedConnection);
        },
        {true, true, true, true, 1, {}, {sure}, {}}},
-      {"close of the main window", [this] { queueCloseBox(main); },
-       {false, false, false, true, 0, {}, {}, {}}},
-      {"close of the query dialog", [] { queueCloseBox(frmQuery::loaded()); },
+      {"close of the main window", [this] { queueCloseBox(main); }, {false, false, false, true, 0, {}, {}, {}}},
+      {"close of the query dialog",
+       [] { queueCloseBox(frmQuery::loaded()); },
        {true, true, false, true, 0, {}, {}, {}}},
-      {"Cancel of the logon dialog", [] { queueClick(frmLogon::loaded()->CmdCancel); },
+      {"Cancel of the logon dialog",
+       [] { queueClick(frmLogon::loaded()->CmdCancel); },
        {true, false, true, true, 0, {}, {}, {}}},
       {"table click",
        [this] {
@@ -199,9 +198,8 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
       logonDialog->txtUser->setText(User);
       logonDialog->txtPasswd->setText(Password);
       ASSERT_NE(openQuery(), nullptr);
-      const QStringList before = moment == DuringAFill
-                                     ? QStringList({"USE `kv_order`", "SELECT * FROM `many`"})
-                                     : QStringList();
+      const QStringList before =
+          moment == DuringAFill ? QStringList({"USE `kv_order`", "SELECT * FROM `many`"}) : QStringList();
       std::vector<QString> promptsBefore;
       if (moment == WhileABoxIsOpen) promptsBefore.push_back(sure);
 

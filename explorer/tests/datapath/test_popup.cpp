@@ -5,9 +5,8 @@
 #include <QTimer>
 #include <fstream>
 
-#include "tondra.h"
-
 #include "driver.h"
+#include "tondra.h"
 
 using namespace korvane::test;
 

@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <fstream>
 #include <QTimer>
+#include <fstream>
 
 #include "driver.h"
 
@@ -126,8 +126,7 @@ TEST_F(ServerMessages, AStatementPastTheFilesTimeBoundIsRefusedWithTheReason) {
 // result row (Level, Code, Message) rather than through Q_fnLastError:
 // the message as the server wrote it.
 QString serverDiagnostic() {
-  if (Q_TrimitQuery("SHOW ERRORS") != QUARVO_SENT || Q_fnNrRows() != 1 || Q_fnNrFields() != 3)
-    return "(no diagnostic)";
+  if (Q_TrimitQuery("SHOW ERRORS") != QUARVO_SENT || Q_fnNrRows() != 1 || Q_fnNrFields() != 3) return "(no diagnostic)";
   Module1::FixedWidthBuffer cell(Module1::QueryCellWidth);
   Q_fnCounter(1, 1);
   cell.fetchRow();
