@@ -3,7 +3,6 @@
 #include <quarvo.h>
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -97,11 +96,7 @@ frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
 
 frmLogon::~frmLogon() = default;
 
-void frmLogon::closeEvent(QCloseEvent *event) {
-  if (toolkit::holdBackClose(this, event)) return;
-  QWidget::closeEvent(event);
-  toolkit::destroyWhenIdle(this);  // unloaded: the next show makes a fresh one
-}
+void frmLogon::closeEvent(QCloseEvent *event) { toolkit::unloadOnClose(this, event); }
 
 void frmLogon::CmdConnect_Click() {
   if (IsConnected) {

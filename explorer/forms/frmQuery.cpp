@@ -2,7 +2,6 @@
 
 #include <quarvo.h>
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -88,11 +87,7 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
 
 frmQuery::~frmQuery() = default;
 
-void frmQuery::closeEvent(QCloseEvent *event) {
-  if (toolkit::holdBackClose(this, event)) return;
-  QWidget::closeEvent(event);
-  toolkit::destroyWhenIdle(this);  // unloaded: the next show makes a fresh one
-}
+void frmQuery::closeEvent(QCloseEvent *event) { toolkit::unloadOnClose(this, event); }
 
 void frmQuery::CmdSend_Click() { Send(TrimAtNul(txtQuery->text())); }
 

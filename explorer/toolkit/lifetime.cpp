@@ -74,6 +74,16 @@ void forget(QWidget *window) {
   v.erase(std::remove(v.begin(), v.end(), window), v.end());
 }
 
+// Off the loaded-window list at once, its held-back actions dropped,
+// destroyed from the event loop when nothing runs.
+void destroyWhenIdle(QWidget *window) {
+  forget(window);
+  dropActionsOf(window);
+  auto &v = unloaded();
+  if (std::find(v.begin(), v.end(), window) == v.end()) v.emplace_back(window);
+  if (busyDepth == 0) postDrain();
+}
+
 }  // namespace
 
 // ---- Busy, and the held-back actions ---------------------------------------
@@ -132,12 +142,10 @@ void unloadWindow(QWidget *window) {
   if (closeByProgram(window)) destroyWhenIdle(window);
 }
 
-void destroyWhenIdle(QWidget *window) {
-  forget(window);
-  dropActionsOf(window);
-  auto &v = unloaded();
-  if (std::find(v.begin(), v.end(), window) == v.end()) v.emplace_back(window);
-  if (busyDepth == 0) postDrain();
+void unloadOnClose(QWidget *window, QCloseEvent *event) {
+  if (holdBackClose(window, event)) return;
+  event->accept();
+  destroyWhenIdle(window);
 }
 
 void destroyUnloadedWindows() {

@@ -64,10 +64,12 @@ bool isLoaded(const QWidget *window);
 // refuses to close, it leaves the list and is destroyed when idle.
 void unloadWindow(QWidget *window);
 
-// For the closeEvent of a window that unloads when closed: it leaves the
-// loaded-window list at once, its held-back actions are dropped, and it is
-// destroyed from the event loop when nothing runs.
-void destroyWhenIdle(QWidget *window);
+// The closeEvent of a dialog that unloads when closed: a close the user
+// asks for while busy is held back (holdBackClose); otherwise the close is
+// accepted, the window leaves the loaded-window list at once, its
+// held-back actions are dropped, and it is destroyed from the event loop
+// when nothing runs. The next show makes a fresh one.
+void unloadOnClose(QWidget *window, QCloseEvent *event);
 
 // Destroys at once the windows that wait to be destroyed: at the end of
 // the program, when no code of theirs can be running.

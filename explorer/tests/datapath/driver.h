@@ -76,16 +76,20 @@ protected:
   }
 
   void TearDown() override {
-    // Leave the bridge as a fresh start would find it.
+    backToStart();
+    delete main;
+    toolkit::setMsgBoxResponder({});
+    toolkit::setEndProgramHook({});
+  }
+
+  // Leaves the bridge as a fresh start would find it, with no dialog loaded.
+  void backToStart() {
     Q_FreeMe();
     Q_fnClose();
     Module1::IsConnected = false;
     delete frmLogon::loaded();
     delete frmQuery::loaded();
-    delete main;
     toolkit::destroyUnloadedWindows();
-    toolkit::setMsgBoxResponder({});
-    toolkit::setEndProgramHook({});
   }
 
   // Opens the logon dialog from the menu, types into it and presses Connect.

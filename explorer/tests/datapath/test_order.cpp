@@ -231,12 +231,7 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
       // Back to the start for the next case.
       messages.install();
       messages.answers.clear();
-      delete frmLogon::loaded();
-      delete frmQuery::loaded();
-      toolkit::destroyUnloadedWindows();
-      Q_FreeMe();
-      Q_fnClose();
-      Module1::IsConnected = false;
+      backToStart();
       main->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     }
