@@ -1,5 +1,5 @@
-// What the benchmarks share: where the server is, and the table of
-// N rows x 8 columns they read.
+// What the benchmarks share: where the server is, the table of N rows x 8
+// columns they read, and libmariadb's own walk of it.
 //
 //   [--host H] [--port P] [--user U] [--password W] [--database D] [--rows N]
 //
@@ -12,16 +12,22 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+// The export fuzzer's server options (a path: not every benchmark links
+// the fuzzer).
+#include "../bridge/tests/fuzz/server.h"
 
 namespace bench {
 
+using quarvo_fuzz::Server;
+
 struct Options {
-  std::string host = "127.0.0.1";
-  int port = 0;
-  std::string user, password;
+  Server server = quarvo_fuzz::serverFromEnvironment();
   std::string database = "qv_bench";
   long rows = 1000000;
 
@@ -35,17 +41,12 @@ struct Options {
 
 inline Options parse(int argc, char **argv) {
   Options o;
-  if (const char *p = std::getenv("MYSQL_TCP_PORT")) o.port = std::atoi(p);
-  if (const char *u = std::getenv("USER")) o.user = u;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) die("missing value for " + arg);
     std::string value = argv[++i];
-    if (arg == "--host") o.host = value;
-    else if (arg == "--port") o.port = std::atoi(value.c_str());
-    else if (arg == "--user") o.user = value;
-    else if (arg == "--password") o.password = value;
-    else if (arg == "--database") o.database = value;
+    if (quarvo_fuzz::takeServerOption(o.server, arg, value)) continue;
+    if (arg == "--database") o.database = value;
     else if (arg == "--rows") o.rows = std::atol(value.c_str());
     else die("unknown option " + arg);
   }
@@ -53,8 +54,9 @@ inline Options parse(int argc, char **argv) {
 }
 
 inline MYSQL *connectDirect(const Options &o) {
+  const Server &s = o.server;
   MYSQL *link = mysql_init(nullptr);
-  if (!mysql_real_connect(link, o.host.c_str(), o.user.c_str(), o.password.c_str(), nullptr, o.port, nullptr, 0))
+  if (!mysql_real_connect(link, s.host.c_str(), s.user.c_str(), s.password.c_str(), nullptr, s.port, nullptr, 0))
     die(std::string("connect: ") + mysql_error(link));
   return link;
 }
@@ -72,6 +74,40 @@ inline long count(MYSQL *link, const std::string &table) {
   long n = row && row[0] ? std::atol(row[0]) : -1;
   if (r) mysql_free_result(r);
   return n;
+}
+
+// What a walk saw: the sum of the cells' lengths and of their first bytes.
+struct CellSums {
+  uint64_t bytes = 0, firsts = 0;
+};
+
+// libmariadb's own read of a SELECT: mysql_store_result, then
+// mysql_fetch_row and mysql_fetch_lengths over every row with every cell
+// touched, and mysql_free_result. A NULL cell counts as the text `nullAs`
+// (the bridge's "NULL", for a comparison with it), or not at all when
+// nullAs is null.
+inline CellSums storeAndWalk(MYSQL *link, const std::string &select, const char *nullAs) {
+  if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
+  MYSQL_RES *result = mysql_store_result(link);
+  if (!result) die(mysql_error(link));
+  const unsigned columns = mysql_num_fields(result);
+  const uint64_t nullBytes = nullAs ? std::strlen(nullAs) : 0;
+  const unsigned char nullFirst = nullAs ? static_cast<unsigned char>(nullAs[0]) : 0;
+  CellSums sums;
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    const unsigned long *lengths = mysql_fetch_lengths(result);
+    for (unsigned c = 0; c < columns; ++c) {
+      if (!row[c]) {
+        sums.bytes += nullBytes;
+        sums.firsts += nullFirst;
+        continue;
+      }
+      sums.bytes += lengths[c];
+      sums.firsts += static_cast<unsigned char>(row[c][0]);
+    }
+  }
+  mysql_free_result(result);
+  return sums;
 }
 
 inline void makeTable(MYSQL *link, const Options &o) {

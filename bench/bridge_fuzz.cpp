@@ -28,8 +28,7 @@ int main(int argc, char **argv) {
   quarvo_fuzz::Options o;
   o.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   o.seconds = 300;
-  if (const char *p = std::getenv("MYSQL_TCP_PORT")) o.server.port = std::atoi(p);
-  if (const char *u = std::getenv("USER")) o.server.user = u;
+  o.server = quarvo_fuzz::serverFromEnvironment();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) {
@@ -41,11 +40,7 @@ int main(int argc, char **argv) {
     else if (arg == "--seconds") o.seconds = std::atof(value);
     else if (arg == "--calls") o.calls = std::strtoull(value, nullptr, 10), o.seconds = 0;
     else if (arg == "--trace") o.trace = std::string(value) == "yes" ? stderr : nullptr;
-    else if (arg == "--host") o.server.host = value;
-    else if (arg == "--port") o.server.port = std::atoi(value);
-    else if (arg == "--user") o.server.user = value;
-    else if (arg == "--password") o.server.password = value;
-    else {
+    else if (!quarvo_fuzz::takeServerOption(o.server, arg, value)) {
       std::fprintf(stderr, "bench_bridge_fuzz: unknown option %s\n", arg.c_str());
       return 2;
     }

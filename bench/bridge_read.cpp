@@ -78,20 +78,8 @@ Run throughBridge(const std::string &select) {
 
 Run direct(MYSQL *link, const std::string &select) {
   const Clock clock;
-  if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
-  MYSQL_RES *result = mysql_store_result(link);
-  if (!result) die(mysql_error(link));
-  const unsigned fields = mysql_num_fields(result);
-  uint64_t bytes = 0, firsts = 0;
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    const unsigned long *lengths = mysql_fetch_lengths(result);
-    for (unsigned c = 0; c < fields; ++c) {
-      bytes += row[c] ? lengths[c] : 4;
-      firsts += static_cast<unsigned char>(row[c] ? row[c][0] : 'N');
-    }
-  }
-  mysql_free_result(result);
-  return clock.done(bytes, firsts);
+  const CellSums sums = storeAndWalk(link, select, QUARVO_TEXT_NULL);
+  return clock.done(sums.bytes, sums.firsts);
 }
 
 }  // namespace
@@ -101,7 +89,7 @@ int main(int argc, char **argv) {
   MYSQL *link = connectDirect(o);
   makeTable(link, o);
 
-  if (Q_fnConecteaza(o.host.c_str(), o.user.c_str(), o.password.c_str(), o.port) != 1)
+  if (Q_fnConecteaza(o.server.host.c_str(), o.server.user.c_str(), o.server.password.c_str(), o.server.port) != 1)
     die("the bridge did not connect");
   if (Q_TrimitQuery(("USE `" + o.database + "`").c_str()) != QUARVO_SENT) die("the bridge refused USE");
 

@@ -143,23 +143,10 @@ int childLimit(const bench::Options &o) {
   const std::string select = "SELECT * FROM " + o.table();
   const auto t0 = Clock::now();
   const double cpu0 = cpuSeconds();
-  if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
-  MYSQL_RES *result = mysql_store_result(link);
-  if (!result) die(mysql_error(link));
-  const unsigned columns = mysql_num_fields(result);
-  uint64_t bytes = 0, firsts = 0;
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    const unsigned long *lengths = mysql_fetch_lengths(result);
-    for (unsigned c = 0; c < columns; ++c) {
-      if (!row[c]) continue;
-      bytes += lengths[c];
-      firsts += static_cast<unsigned char>(row[c][0]);
-    }
-  }
-  mysql_free_result(result);
+  const bench::CellSums sums = bench::storeAndWalk(link, select, nullptr);
   const double seconds = secondsSince(t0), cpu = cpuSeconds() - cpu0;
   std::printf("limit_seconds %.4f\nlimit_cpu %.4f\nlimit_bytes %llu\nlimit_firsts %llu\n", seconds, cpu,
-              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(firsts));
+              static_cast<unsigned long long>(sums.bytes), static_cast<unsigned long long>(sums.firsts));
   mysql_close(link);
   return 0;
 }
@@ -182,8 +169,9 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   main.show();
   QApplication::processEvents();
 
-  if (Q_fnConecteaza(o.host.c_str(), o.user.c_str(), o.password.c_str(), o.port) != 1) die("no connection");
-  Module1::CurrentHost = QString::fromStdString(o.host);
+  if (Q_fnConecteaza(o.server.host.c_str(), o.server.user.c_str(), o.server.password.c_str(), o.server.port) != 1)
+    die("no connection");
+  Module1::CurrentHost = QString::fromStdString(o.server.host);
   Module1::IsConnected = true;
   Q_TrimitQuery("show databases;");
   const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
@@ -267,12 +255,12 @@ int main(int argc, char **argv) {
                                            "--no-defaults",
                                            "-B",
                                            "-h",
-                                           o.host,
+                                           o.server.host,
                                            "-P",
-                                           std::to_string(o.port),
+                                           std::to_string(o.server.port),
                                            "-u",
-                                           o.user,
-                                           "-p" + o.password,
+                                           o.server.user,
+                                           "-p" + o.server.password,
                                            "-e",
                                            "SELECT * FROM " + o.table(),
                                            o.database};

@@ -13,13 +13,9 @@
 #include <cstdio>
 #include <string>
 
-namespace quarvo_fuzz {
+#include "server.h"
 
-struct Server {
-  std::string host = "127.0.0.1";
-  int port = 0;
-  std::string user, password;
-};
+namespace quarvo_fuzz {
 
 struct Options {
   Server server;
