@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/endprogram.h"
 
 namespace toolkit {
 

@@ -1,0 +1,51 @@
+#include "toolkit/msgbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "toolkit/application.h"
+#include "toolkit/lifetime.h"
+
+namespace toolkit {
+
+namespace {
+MsgBoxResponder &responderSlot() {
+  static MsgBoxResponder responder;
+  return responder;
+}
+}  // namespace
+
+MsgBoxResponder setMsgBoxResponder(MsgBoxResponder responder) {
+  MsgBoxResponder previous = std::move(responderSlot());
+  responderSlot() = std::move(responder);
+  return previous;
+}
+
+MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title, const QString &detail) {
+  // The box's own loop runs pending events: the user's actions wait.
+  const BusyScope busy;
+  const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title, detail};
+  if (responderSlot()) return responderSlot()(request);
+
+  QString text = prompt;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowTitle(request.title);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  if (!detail.isEmpty()) box.setDetailedText(detail);
+  box.setIcon(icon == MsgIcon::Information ? QMessageBox::Information
+              : icon == MsgIcon::Critical  ? QMessageBox::Critical
+                                           : QMessageBox::NoIcon);
+  if (buttons == MsgButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return MsgResult::OK;
+}
+
+}  // namespace toolkit
