@@ -12,55 +12,20 @@
 #include <QTreeView>
 #include <string>
 
+#include "grid/gridtest.h"
 #include "qtprint.h"
 #include "testenv.h"
 #include "toolkit/cellviewer.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 
+using gridtest::Grid;
+using gridtest::repeated;
 using toolkit::CellViewer;
 using toolkit::GridModel;
 using toolkit::ListViewControl;
 
 namespace {
-
-std::string repeated(std::string_view piece, size_t bytes) {
-  std::string s;
-  s.reserve(bytes + piece.size());
-  while (s.size() < bytes) s += piece;
-  s.resize(bytes);
-  return s;
-}
-
-// A shown report view, as a fill leaves it, with rows of cells (the first
-// of each row its item, the rest its sub-items).
-struct Grid {
-  ListViewControl lv;
-  explicit Grid(const std::vector<std::vector<std::string>> &rows, int columns = 3) {
-    for (int c = 0; c < columns; ++c) lv.addColumnHeader(QString("c%1").arg(c), 1500);
-    lv.setView(ListViewControl::Report);
-    lv.setFullRowSelect(true);
-    lv.setGridLines(true);
-    for (const auto &cells : rows) {
-      const int row = lv.addItem(lv.model()->itemCount() + 1, cells[0]);
-      for (size_t k = 1; k < cells.size(); ++k) lv.setSubItem(row, int(k), cells[k]);
-    }
-    lv.resize(600, 300);
-    lv.show();
-    lv.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&lv));
-  }
-  QTreeView *view() const { return lv.reportView(); }
-  QRect cellRect(int row, int column) const { return view()->visualRect(lv.model()->index(row, column)); }
-  void click(int row, int column) {
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect(row, column).center());
-  }
-  QString copy() {
-    QGuiApplication::clipboard()->setText("(not copied)");
-    QTest::keyClick(lv.currentView(), Qt::Key_C, Qt::ControlModifier);
-    return QGuiApplication::clipboard()->text();
-  }
-};
 
 TEST(ListView, FourModesOverOneModelOnlyTheShownViewHoldsIt) {
   ListViewControl lv;

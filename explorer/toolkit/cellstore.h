@@ -58,18 +58,56 @@ public:
   }
   std::string_view at(uint32_t row) const;
 
+  // Reads the cells one after another from a row on: a whole-column pass
+  // (sort, find, save) walks each block once instead of reaching every
+  // cell from its block's start. Past the last cell it reads "".
+  class Cursor {
+  public:
+    Cursor(const CellColumn &column, uint32_t row);
+    std::string_view next() {
+      if (row_ >= column_->count_) return {};
+      if (row_ % BlockRows == 0) {
+        const Block &b = column_->blocks_[row_ / BlockRows];
+        p_ = column_->chunks_[b.chunk].data.get() + b.offset;
+      }
+      size_t len;
+      p_ = getVarint(p_, len);
+      const std::string_view cell(p_, len);
+      p_ += len;
+      ++row_;
+      return cell;
+    }
+
+  private:
+    const CellColumn *column_;
+    uint32_t row_;
+    const char *p_ = nullptr;
+  };
+
+  // SQL NULL marks: a bit per row, allocated with the first mark, so a
+  // column without NULLs costs nothing. A mark belongs to a cell that is
+  // there: setNull on a row past the end does nothing.
+  void setNull(uint32_t row);
+  bool isNull(uint32_t row) const {
+    const size_t word = row / 64;
+    return word < nulls_.size() && (nulls_[word] >> (row % 64) & 1);
+  }
+  bool hasNulls() const { return !nulls_.empty(); }
+
   // Keeps the first `rows` cells.
   void truncate(uint32_t rows);
 
   // Rewrite the cells from `row` on (rare, and kept out of the append path):
-  // a new value for the cell at `row`, or a new cell before it.
+  // a new value for the cell at `row` (no longer a NULL), or a new cell
+  // before it (the marks after it move with their cells).
   void replace(uint32_t row, std::string_view s);
   void insert(uint32_t row, std::string_view s);
 
   size_t memoryBytes() const;
 
   // Chunks come with their pages faulted in; this gives back those of the
-  // last chunk that no cell has reached yet (a later append takes them again).
+  // last chunk that no cell has reached yet (a later append takes them
+  // again), and the spare room of the NULL marks.
   void releaseSpareRoom();
 
 private:
@@ -92,8 +130,11 @@ private:
   template <class Edit>
   void rewriteFrom(uint32_t row, Edit edit);
 
+  void setMark(uint32_t row, bool on);
+
   std::vector<Chunk> chunks_;
   std::vector<Block> blocks_;
+  std::vector<uint64_t> nulls_;  // empty until the first NULL
   uint32_t count_ = 0;
 };
 

@@ -6,13 +6,18 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "toolkit/gridmodel.h"
+
 namespace toolkit {
 
-CellViewer::CellViewer(const QString &title, std::string_view value, QWidget *parent)
-    : QPlainTextEdit(parent), value_(QString::fromUtf8(value.data(), qsizetype(value.size()))) {
+CellViewer::CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent)
+    : QPlainTextEdit(parent),
+      value_(value ? QString::fromUtf8(value->data(), qsizetype(value->size())) : QString()),
+      null_(!value) {
   setWindowFlag(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(title);
+  setWindowTitle(null_ ? title + QStringLiteral(" (") + NullText + u')' : title);
+  if (null_) setPlaceholderText(NullToolTip);
   setReadOnly(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

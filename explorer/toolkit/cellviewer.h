@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +13,14 @@ class CellViewer : public QPlainTextEdit {
   Q_OBJECT
 public:
   // A window of its own, deleted when closed; a child of `parent`, so it
-  // goes when the grid goes.
-  CellViewer(const QString &title, std::string_view value, QWidget *parent = nullptr);
+  // goes when the grid goes. No value (std::nullopt) is a SQL NULL: the
+  // title says "(NULL)" after `title`, the text is empty and shows "NULL
+  // (no value)" in the placeholder's grey.
+  CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent = nullptr);
 
-  // The whole value.
+  // The whole value ("" for a NULL).
   const QString &value() const { return value_; }
+  bool isNull() const { return null_; }
 
   // A line of the value longer than this is shown as several blocks of the
   // text view: the view lays out a block whole, and a wrapped 32 MiB line
@@ -30,6 +34,7 @@ private:
   qsizetype valueOffset(int documentPosition) const;
 
   QString value_;
+  bool null_;
   std::vector<qsizetype> blockStarts_;  // offset in value_ of each block's first character
 };
 

@@ -1,5 +1,8 @@
 #include "toolkit/gridmodel.h"
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -61,13 +64,24 @@ QString previewText(std::string_view cell) {
 // out the whole of a text it draws or measures, before eliding it.
 QVariant GridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
+  const bool null = isNull(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
-      return displayText(cellBytes(index.row(), index.column()));
+      return null ? NullText : displayText(cellBytes(index.row(), index.column()));
     case Qt::ToolTipRole: {
+      if (null) return NullToolTip;
       const std::string_view cell = cellBytes(index.row(), index.column());
       return cell.empty() ? QVariant() : previewText(cell);
     }
+    case Qt::FontRole:
+      if (!null) return {};
+      {
+        QFont italic;  // only the italic attribute set: the rest is the view's
+        italic.setItalic(true);
+        return italic;
+      }
+    case Qt::ForegroundRole:
+      return null ? QGuiApplication::palette().brush(QPalette::PlaceholderText) : QVariant();
     default:
       return {};
   }
@@ -139,6 +153,27 @@ int GridModel::addItem(int position, std::string_view text) {
   return row;
 }
 
+void GridModel::setNull(int row, int column) {
+  Store &s = *store_;
+  if (row < 0 || row >= s.rows || column < 0) return;
+  if (column > 0) {
+    if (s.cells.size() <= size_t(column)) s.cells.resize(size_t(column) + 1);
+    CellColumn &col = s.cells[size_t(column)];
+    while (col.size() <= uint32_t(row)) col.append({});  // a mark belongs to a cell
+  }
+  s.cells[size_t(column)].setNull(uint32_t(row));
+  if (row < s.announced && column < columnCount()) {
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+  }
+}
+
+bool GridModel::isNull(int row, int column) const {
+  const Store &s = *store_;
+  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return false;
+  return s.cells[size_t(column)].isNull(uint32_t(row));
+}
+
 void GridModel::setSubItem(int row, int subItem, std::string_view text) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || subItem < 1) return;
@@ -152,7 +187,7 @@ void GridModel::setSubItem(int row, int subItem, std::string_view text) {
   }
   if (row < s.announced && subItem < columnCount()) {
     const QModelIndex i = index(row, subItem);
-    emit dataChanged(i, i, {Qt::DisplayRole});
+    emit dataChanged(i, i);
   }
 }
 

@@ -9,6 +9,11 @@
 
 namespace toolkit {
 
+// How the grid speaks of a SQL NULL: its cell's text, and what its
+// tooltip and the cell viewer say of it.
+inline const QString NullText = QStringLiteral("NULL");
+inline const QString NullToolTip = QStringLiteral("NULL (no value)");
+
 class GridModel : public QAbstractTableModel {
   Q_OBJECT
 public:
@@ -19,7 +24,10 @@ public:
   int columnCount(const QModelIndex &parent = {}) const override;
   // DisplayRole: one line, the cell's start (displayPrefix in cellstore.h)
   // and "…" when more follows. ToolTipRole: a preview of a few lines. The
-  // whole value: cellBytes() and cellText().
+  // whole value: cellBytes() and cellText(). A SQL NULL shows as "NULL" in
+  // a style of its own (FontRole italic, ForegroundRole the palette's
+  // placeholder grey), its tooltip "NULL (no value)"; a text 'NULL' shows
+  // as any other value.
   QVariant data(const QModelIndex &index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -41,6 +49,12 @@ public:
   // Sets sub-item `subItem` (1-based) of the item at 0-based `row`; a row
   // or sub-item number out of range changes nothing.
   void setSubItem(int row, int subItem, std::string_view text);
+  // Marks the cell at 0-based `row` (as addItem returned it) and 0-based
+  // `column` as a SQL NULL. The fill stores the text "NULL" first and marks
+  // it then; the text stays what copying gives. A row or column out of
+  // range changes nothing; setting the cell's text again clears the mark.
+  void setNull(int row, int column);
+  bool isNull(int row, int column) const;
   // The whole cell text; "" for a sub-item never set.
   std::string_view cellBytes(int row, int column) const;
   QString cellText(int row, int column) const;

@@ -188,8 +188,10 @@ bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
 
 void ListViewControl::openCellViewer(const QModelIndex &index) {
   if (!index.isValid()) return;
+  const int row = index.row(), column = index.column();
   auto *viewer =
-      new CellViewer(model_->columnText(index.column()), model_->cellBytes(index.row(), index.column()), this);
+      new CellViewer(model_->columnText(column),
+                     model_->isNull(row, column) ? std::nullopt : std::optional(model_->cellBytes(row, column)), this);
   viewer->show();
 }
 

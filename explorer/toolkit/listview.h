@@ -34,6 +34,7 @@ public:
   void clearItems();
   int addItem(int position, std::string_view text);
   void setSubItem(int row, int subItem, std::string_view text);
+  void setNull(int row, int column) { model_->setNull(row, column); }
 
   // The two display options switched on before a fill.
   void setFullRowSelect(bool on);
@@ -50,8 +51,9 @@ public:
 
   // A row shows only the start of each cell; the whole values stay
   // reachable. Ctrl+C puts the selected rows on the clipboard as
-  // tab-separated text, a line per row, every cell whole; a double-click
-  // on a cell opens a CellViewer (cellviewer.h) with its whole value.
+  // tab-separated text, a line per row, every cell whole (a NULL as the
+  // text "NULL"); a double-click on a cell opens a CellViewer
+  // (cellviewer.h) with its whole value.
   QString selectedRowsText() const;
 
 protected:
