@@ -136,7 +136,7 @@ void frmLogon::CmdConnect_Click() {
   IsConnected = true;
   toolkit::closeByProgram(this);  // unloads the dialog, destroyed once this is over
 
-  const int32_t status = Q_TrimitQuery("show databases;");
+  const int32_t status = Q_TrimitQuery(Statements::ShowDatabases);
   if (status == QUARVO_SENT) {
     const int32_t rows = Q_fnNrRows();
     const int32_t columns = Q_fnNrFields();

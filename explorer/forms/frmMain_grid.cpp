@@ -86,13 +86,10 @@ void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
     if (!clicked || !clicked->parent()) return;  // the tree was rebuilt meanwhile
     const QString parentText = clicked->parent()->text(0);
     const bool tableNode = TrimSpaces(CurrentHost).compare(parentText, Qt::CaseInsensitive) != 0;
-    const int32_t used =
-        Q_TrimitQuery(BridgeCopy(QStringLiteral("USE ") + QuotedIdentifier(parentText) + u';').constData());
+    const int32_t used = Q_TrimitQuery(Statements::Use(parentText).constData());
     // A table whose database cannot be made current (dropped, no longer
     // granted) is not looked up in whatever database is current instead.
-    if (used == QUARVO_SENT || !tableNode)
-      Q_TrimitQuery(
-          BridgeCopy(QStringLiteral("SELECT * FROM ") + QuotedIdentifier(clicked->text(0)) + u';').constData());
+    if (used == QUARVO_SENT || !tableNode) Q_TrimitQuery(Statements::SelectAll(clicked->text(0)).constData());
     const int32_t rows = Q_fnNrRows();
     const int32_t columns = Q_fnNrFields();
     ClearGrid();

@@ -58,10 +58,8 @@ void frmMain::LoadTables(const QString &, const QString &, const QString &) {
     const QString parentKey = List1->item(n - 2)->text();
     // A refused USE leaves another database current, whose tables must not
     // appear under this one: such a database gets no children.
-    if (Q_TrimitQuery(BridgeCopy(QStringLiteral("USE ") + QuotedIdentifier(database) + u';').constData()) !=
-        QUARVO_SENT)
-      continue;
-    Q_TrimitQuery("show tables;");
+    if (Q_TrimitQuery(Statements::Use(database).constData()) != QUARVO_SENT) continue;
+    Q_TrimitQuery(Statements::ShowTables);
     const int32_t rows = Q_fnNrRows();
     FixedWidthBuffer tableNames(TableNameWidth);
     for (int32_t i = 0; i < rows; ++i) Tree->addNode(parentKey, {}, tableNames.fetchRow());
