@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <cmath>
 
-#include "forms/frmLogon.h"
 #include "forms/frmQuery.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
@@ -206,7 +205,5 @@ void frmMain::Form_Unload() {
   }
   SaveSetting(Settings, QStringLiteral("ViewMode"), QString::number(ListView->View()));
 }
-
-void frmMain::mnuConnect_Click() { frmLogon::showForm(); }
 
 void frmMain::mnuSndQuery_Click() { frmQuery::showForm(); }

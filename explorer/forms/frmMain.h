@@ -65,11 +65,11 @@ public:
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
 
   // ---- Handlers ------------------------------------------------------------
-  void mnuConnect_Click();                     // frmMain.cpp
+  void mnuConnect_Click();                     // frmMain_session.cpp
+  void mnuDisconnect_Click();                  // frmMain_session.cpp
+  void mnuExit_Click();                        // frmMain_session.cpp
   void mnuSndQuery_Click();                    // frmMain.cpp
-  void mnuDisconnect_Click();                  // frmMain_logon.cpp
-  void mnuExit_Click();                        // frmMain_logon.cpp
-  void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_grid.cpp (table browser)
+  void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_browser.cpp (table browser)
 
 protected:
   void paintEvent(QPaintEvent *event) override;                // applies the stored view mode

@@ -1,9 +1,7 @@
-// The result grid: emptying it, pouring the bridge's current result into
-// it under the progress pop-up, and the table browser that fills it when a
-// table is clicked in the tree.
+// The result grid: emptying it, and pouring the bridge's current result
+// into it under the progress pop-up.
 #include <quarvo.h>
 
-#include <QTreeWidgetItem>
 #include <memory>
 
 #include "forms/frmMain.h"
@@ -11,7 +9,6 @@
 #include "state/module1.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
-#include "toolkit/treeview.h"
 
 using namespace Module1;
 
@@ -76,24 +73,4 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   }
   model->endBulkAppend();
   popup.reset();
-}
-
-void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
-  const int index = Tree->indexOf(node);
-  if (index <= 1) return;  // the root (or no node of this tree)
-  toolkit::whenIdle(this, [this, index] {
-    QTreeWidgetItem *clicked = Tree->node(index);
-    if (!clicked || !clicked->parent()) return;  // the tree was rebuilt meanwhile
-    const QString parentText = clicked->parent()->text(0);
-    const bool tableNode = TrimSpaces(CurrentHost).compare(parentText, Qt::CaseInsensitive) != 0;
-    const int32_t used = Q_TrimitQuery(Statements::Use(parentText).constData());
-    // A table whose database cannot be made current (dropped, no longer
-    // granted) is not looked up in whatever database is current instead.
-    if (used == QUARVO_SENT || !tableNode) Q_TrimitQuery(Statements::SelectAll(clicked->text(0)).constData());
-    const int32_t rows = Q_fnNrRows();
-    const int32_t columns = Q_fnNrFields();
-    ClearGrid();
-    if (tableNode) LoadGrid(rows, columns, TableCellWidth);
-    Q_FreeMe();
-  });
 }

@@ -1,7 +1,8 @@
-// The main window's "Logon" menu items that end a connection: Disconnect,
-// and Exit, which ends the program too.
+// The main window's "Logon" menu: Connect, which shows the logon dialog;
+// Disconnect; and Exit, which ends the program too.
 #include <quarvo.h>
 
+#include "forms/frmLogon.h"
 #include "forms/frmMain.h"
 #include "state/module1.h"
 #include "toolkit/toolkit.h"
@@ -10,6 +11,8 @@ using namespace Module1;
 using toolkit::MsgBox;
 using toolkit::MsgButtons;
 using toolkit::MsgIcon;
+
+void frmMain::mnuConnect_Click() { frmLogon::showForm(); }
 
 void frmMain::mnuDisconnect_Click() {
   toolkit::whenIdle(this, [] {
