@@ -61,7 +61,8 @@ public:
   // ---- Result grid (frmMain_grid.cpp) -----------------------------------
   void ClearGrid();
   // Pours the bridge's current result into the grid under the progress
-  // pop-up. `cellWidth` is the width of the cell buffer.
+  // pop-up (the loop itself: PourResult, gridfill.h). `cellWidth` is the
+  // width of the cell buffer.
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
 
   // ---- Handlers ------------------------------------------------------------

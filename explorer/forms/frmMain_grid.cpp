@@ -6,6 +6,7 @@
 
 #include "forms/frmMain.h"
 #include "forms/frmPercent.h"
+#include "forms/gridfill.h"
 #include "state/module1.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
@@ -58,19 +59,7 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   // action held back, waits too while the fill is busy.
   toolkit::WaitUntilExposed(popup.get(), PopupExposeLimitMs);
 
-  toolkit::GridModel *model = ListView->model();
-  model->beginBulkAppend();
-  FixedWidthBuffer cells(cellWidth);
-  for (int32_t r = 1; r <= rows; ++r) {
-    popup->setPercent(frmPercent::percentLoaded(r, rows));
-    int item = 0;
-    for (int32_t k = 1; k <= columns; ++k) {
-      Q_fnCounter(r, k);
-      const std::string_view cell = cells.fetchRowBytes();
-      if (k == 1) item = model->addItem(r, cell);
-      else model->setSubItem(item, k - 1, cell);
-    }
-  }
-  model->endBulkAppend();
+  PourResult(*ListView->model(), rows, columns, cellWidth,
+             [&](int32_t r) { popup->setPercent(frmPercent::percentLoaded(r, rows)); });
   popup.reset();
 }

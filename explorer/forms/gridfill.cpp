@@ -1,0 +1,23 @@
+#include "forms/gridfill.h"
+
+#include <quarvo.h>
+
+#include "state/bridgereaders.h"
+#include "toolkit/gridmodel.h"
+
+void PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
+                const std::function<void(int32_t row)> &beforeRow) {
+  model.beginBulkAppend();
+  Module1::FixedWidthBuffer cells(cellWidth);
+  for (int32_t r = 1; r <= rows; ++r) {
+    beforeRow(r);
+    int item = 0;
+    for (int32_t k = 1; k <= columns; ++k) {
+      Q_fnCounter(r, k);
+      const std::string_view cell = cells.fetchRowBytes();
+      if (k == 1) item = model.addItem(r, cell);
+      else model.setSubItem(item, k - 1, cell);
+    }
+  }
+  model.endBulkAppend();
+}

@@ -1,0 +1,17 @@
+// The grid fill's inner loop: the bridge's current result poured into a
+// grid model, row by row, cell by cell, through one fixed-width buffer.
+// No window is involved, so the loop can be tested and timed alone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace toolkit {
+class GridModel;
+}
+
+// Reads rows 1..rows, columns 1..columns of the current result into
+// `model` (an item per row, its sub-items after it) with a cell buffer of
+// `cellWidth` bytes. `beforeRow(r)` runs before row r is read.
+void PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
+                const std::function<void(int32_t row)> &beforeRow);
