@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/cellstore.h"
+#include "toolkit/gridsort.h"
 
 namespace toolkit {
 
@@ -21,6 +22,13 @@ struct GridModel::Store {
   int rows = 0;                   // items held
   int announced = 0;              // items the views have been told of
   bool bulk = false;
+  std::vector<uint32_t> order;  // view row -> stored row; empty: the same
+  int sortColumn = -1;
+  Qt::SortOrder sortOrder = Qt::AscendingOrder;
+
+  uint32_t stored(int viewRow) const {
+    return size_t(viewRow) < order.size() ? order[size_t(viewRow)] : uint32_t(viewRow);
+  }
 };
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), store_(std::make_unique<Store>()) {}
@@ -95,6 +103,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 void GridModel::clearColumns() {
   beginResetModel();
   store_->headers.clear();
+  store_->order.clear();
+  store_->sortColumn = -1;
   endResetModel();
 }
 
@@ -119,11 +129,14 @@ void GridModel::clearItems() {
   beginResetModel();
   store_->cells.clear();
   store_->rows = store_->announced = 0;
+  store_->order.clear();
+  store_->sortColumn = -1;
   endResetModel();
 }
 
 int GridModel::addItem(int position, std::string_view text) {
   Store &s = *store_;
+  if (s.sortColumn >= 0) sort(-1);
   if (s.cells.empty()) s.cells.resize(1);
   const int row = std::clamp(position, 1, s.rows + 1) - 1;
   if (row == s.rows) {  // the usual case: append
@@ -156,6 +169,7 @@ int GridModel::addItem(int position, std::string_view text) {
 void GridModel::setNull(int row, int column) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || column < 0) return;
+  if (s.sortColumn >= 0) sort(-1);
   if (column > 0) {
     if (s.cells.size() <= size_t(column)) s.cells.resize(size_t(column) + 1);
     CellColumn &col = s.cells[size_t(column)];
@@ -171,12 +185,13 @@ void GridModel::setNull(int row, int column) {
 bool GridModel::isNull(int row, int column) const {
   const Store &s = *store_;
   if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return false;
-  return s.cells[size_t(column)].isNull(uint32_t(row));
+  return s.cells[size_t(column)].isNull(s.stored(row));
 }
 
 void GridModel::setSubItem(int row, int subItem, std::string_view text) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || subItem < 1) return;
+  if (s.sortColumn >= 0) sort(-1);
   if (s.cells.size() <= size_t(subItem)) s.cells.resize(size_t(subItem) + 1);
   CellColumn &col = s.cells[size_t(subItem)];
   if (col.size() <= uint32_t(row)) {
@@ -195,13 +210,49 @@ std::string_view GridModel::cellBytes(int row, int column) const {
   const Store &s = *store_;
   if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return {};
   const CellColumn &col = s.cells[size_t(column)];
-  return uint32_t(row) < col.size() ? col.at(uint32_t(row)) : std::string_view();
+  const uint32_t stored = s.stored(row);
+  return stored < col.size() ? col.at(stored) : std::string_view();
 }
 
 QString GridModel::cellText(int row, int column) const {
   const std::string_view b = cellBytes(row, column);
   return QString::fromUtf8(b.data(), qsizetype(b.size()));
 }
+
+void GridModel::sort(int column, Qt::SortOrder order) {
+  Store &s = *store_;
+  if (column < 0 || column >= columnCount()) column = -1;
+  if (column < 0 && s.sortColumn < 0) return;
+  std::vector<uint32_t> next;
+  if (column >= 0) {
+    const CellColumn *cells = size_t(column) < s.cells.size() ? &s.cells[size_t(column)] : nullptr;
+    next = sortedRows(cells, uint32_t(s.announced), order == Qt::DescendingOrder);
+  }
+  // The views' persistent indexes (selection, current item) stay on their
+  // stored rows.
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList from = persistentIndexList();
+  std::vector<uint32_t> storedRows;
+  for (const QModelIndex &i : from) storedRows.push_back(s.stored(i.row()));
+  s.order = std::move(next);
+  s.sortColumn = column;
+  s.sortOrder = order;
+  if (!from.isEmpty()) {
+    std::vector<uint32_t> viewRow(s.order.size());
+    for (size_t v = 0; v < s.order.size(); ++v) viewRow[s.order[v]] = uint32_t(v);
+    QModelIndexList to;
+    for (qsizetype k = 0; k < from.size(); ++k) {
+      const uint32_t r = storedRows[size_t(k)];
+      to.append(index(int(r < viewRow.size() ? viewRow[r] : r), from[k].column()));
+    }
+    changePersistentIndexList(from, to);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int GridModel::sortColumn() const { return store_->sortColumn; }
+Qt::SortOrder GridModel::sortOrder() const { return store_->sortOrder; }
+int GridModel::storedRow(int viewRow) const { return int(store_->stored(viewRow)); }
 
 void GridModel::beginBulkAppend() { store_->bulk = true; }
 
@@ -216,7 +267,7 @@ void GridModel::endBulkAppend() {
 }
 
 size_t GridModel::memoryBytes() const {
-  size_t n = sizeof(Store) + store_->cells.capacity() * sizeof(CellColumn);
+  size_t n = sizeof(Store) + store_->cells.capacity() * sizeof(CellColumn) + store_->order.capacity() * 4;
   for (const CellColumn &c : store_->cells) n += c.memoryBytes();
   for (const auto &h : store_->headers) n += sizeof h + size_t(h.text.capacity()) * 2;
   return n;

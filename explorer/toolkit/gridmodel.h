@@ -1,6 +1,13 @@
 // The grid's item model: column headers and items over a compact cell
 // store (cellstore.h), one byte arena per column, not one object per cell,
 // so a million rows stay cheap.
+//
+// Rows: the store keeps the items in the order the fill added them
+// ("stored rows"); the views see them in the order of a sort ("view
+// rows", the model's rows), by a permutation of view row to stored row
+// (none: the stored order). The fill API (addItem, setSubItem, setNull)
+// takes stored rows, and first puts a sorted grid back in the stored
+// order; every other call that takes a row takes a view row.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -49,7 +56,7 @@ public:
   // Sets sub-item `subItem` (1-based) of the item at 0-based `row`; a row
   // or sub-item number out of range changes nothing.
   void setSubItem(int row, int subItem, std::string_view text);
-  // Marks the cell at 0-based `row` (as addItem returned it) and 0-based
+  // Marks the cell at 0-based stored `row` (as addItem returned it) and 0-based
   // `column` as a SQL NULL. The fill stores the text "NULL" first and marks
   // it then; the text stays what copying gives. A row or column out of
   // range changes nothing; setting the cell's text again clears the mark.
@@ -58,6 +65,16 @@ public:
   // The whole cell text; "" for a sub-item never set.
   std::string_view cellBytes(int row, int column) const;
   QString cellText(int row, int column) const;
+
+  // Shows the rows ordered by `column` (gridsort.h); a column out of range
+  // (-1) shows them in the stored order again. The views keep their
+  // selection and current item on the same stored rows. clearItems and
+  // clearColumns go back to the stored order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  int sortColumn() const;  // -1: the stored order
+  Qt::SortOrder sortOrder() const;
+  // The stored row a view row shows.
+  int storedRow(int viewRow) const;
 
   // While a fill runs, added rows are announced to the views once, at the
   // end, instead of one by one.

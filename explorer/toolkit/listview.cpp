@@ -1,7 +1,7 @@
 #include "toolkit/listview.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -71,8 +71,12 @@ ListViewControl::ListViewControl(QWidget *parent)
   report_->setUniformRowHeights(true);
   report_->header()->setStretchLastSection(false);
   report_->setItemDelegate(gridDelegate_);
+  report_->header()->setSectionsClickable(true);
+  connect(report_->header(), &QHeaderView::sectionClicked, this, &ListViewControl::sortByHeader);
   setFullRowSelect(false);
 
+  connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::showSortIndicator);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &ListViewControl::showSortIndicator);
   connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::applyColumnWidths);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &ListViewControl::applyColumnWidths);
 
@@ -157,6 +161,22 @@ float ListViewControl::widthTwips() const { return widthTw(this); }
 
 QAbstractItemView *ListViewControl::currentView() const {
   return mode_ == Report ? static_cast<QAbstractItemView *>(report_) : icons_;
+}
+
+// The three states a header's clicks go through.
+void ListViewControl::sortByHeader(int column) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (model_->sortColumn() != column) model_->sort(column, Qt::AscendingOrder);
+  else if (model_->sortOrder() == Qt::AscendingOrder) model_->sort(column, Qt::DescendingOrder);
+  else model_->sort(-1);
+  QApplication::restoreOverrideCursor();
+  if (currentView()->currentIndex().isValid()) currentView()->scrollTo(currentView()->currentIndex());
+}
+
+void ListViewControl::showSortIndicator() {
+  QHeaderView *header = report_->header();
+  header->setSortIndicatorShown(model_->sortColumn() >= 0);
+  header->setSortIndicator(model_->sortColumn(), model_->sortOrder());
 }
 
 QString ListViewControl::selectedRowsText() const {

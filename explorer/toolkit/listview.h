@@ -49,6 +49,10 @@ public:
   QAbstractItemView *currentView() const;
   QTreeView *reportView() const { return report_; }
 
+  // A click on a column header sorts by it: ascending, then descending,
+  // then back to the result's order; the header shows the direction. A
+  // new fill starts in the result's order.
+  //
   // A row shows only the start of each cell; the whole values stay
   // reachable. Ctrl+C puts the selected rows on the clipboard as
   // tab-separated text, a line per row, every cell whole (a NULL as the
@@ -61,6 +65,8 @@ protected:
 
 private:
   void openCellViewer(const QModelIndex &index);
+  void sortByHeader(int column);
+  void showSortIndicator();
   void attach(QAbstractItemView *view, QAbstractItemModel *model);
   void applyColumnWidths();
 

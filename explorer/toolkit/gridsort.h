@@ -1,0 +1,36 @@
+// The orders a header click shows the grid's rows in: a column's values
+// from low to high or high to low.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+class CellColumn;
+
+// The first `rows` stored rows of `column` (a cell past its end, or a
+// column never set, reads ""), ordered by the column's values:
+// - a column whose non-NULL values all read as numbers (readsAsNumber)
+//   orders by value, exactly (integers of int64 and decimals alike);
+// - any other column by text: the UTF-8 bytes with ASCII A-Z folded to
+//   a-z, so "a" < "B" < "c" (byte order is code point order);
+// - NULLs come first ascending and last descending;
+// - equal values keep their stored order in both directions.
+// Keys are made once a row (an integer, a double, or a text's first eight
+// folded bytes) and the cells are read again only to part equal keys.
+std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool descending);
+
+// An optional sign, digits with an optional point (digits on at least
+// one side of it), an optional exponent: "-1", "+2.50", "1e3", "-.5",
+// "3.", "1E-7". No blanks.
+bool readsAsNumber(std::string_view text);
+
+// The order of two texts that read as numbers, by exact value: <0, 0, >0.
+int compareNumbers(std::string_view a, std::string_view b);
+
+// The order of two texts, byte by byte with ASCII letters folded.
+int compareFolded(std::string_view a, std::string_view b);
+
+}  // namespace toolkit
