@@ -1,7 +1,7 @@
 // frmMain's layout: the minimum width, the fitting of the controls to the
-// window and the splitter between the tree and the list view. Every step
-// runs with failures skipped: a size that a control or a minimized window
-// refuses leaves that control as it was.
+// window (the numbers: mainlayout::plan) and the splitter between the tree
+// and the list view. Every step runs with failures skipped: a size that a
+// control or a minimized window refuses leaves that control as it was.
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "forms/frmMain.h"
+#include "forms/mainlayout.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"
@@ -55,38 +56,69 @@ void frmMain::Form_Resize() {
   // picTitles is docked to the top edge and spans the client width.
   picTitles->resize(width(), picTitles->height());
   runSkippingFailures({[&] {
-    if (outerWidth() < 3000) setWidthTw(this, 3000);  // no minimum height
+    if (outerWidth() < mainlayout::MinOuterWidth) setWidthTw(this, mainlayout::MinOuterWidth);  // no minimum height
   }});
   float x = leftTw(imgSplitter);
   SizeControls(x);
 }
 
 void frmMain::SizeControls(float &x) {
+  const mainlayout::Plan p = mainlayout::plan({
+      x,
+      outerWidth(),
+      innerHeight(),
+      topTw(picTitles) + heightTw(picTitles),
+      sbStatusBar->isHidden() ? 0.0f : heightTw(sbStatusBar),
+      topTw(Tree),
+      widthTw(Tree),
+      heightTw(Tree),
+      widthTw(ListView),
+  });
+  x = p.x;
   runSkippingFailures({
-      [&] {
-        if (x < 1500) x = 1500;
-      },
-      [&] {
-        if (x > outerWidth() - 1500) x = outerWidth() - 1500;
-      },  // wins over the lower bound
-      [&] { setWidthTw(Tree, x); },
-      [&] { setLeftTw(imgSplitter, x); },
-      [&] { setLeftTw(ListView, x + 40); },
-      [&] { setWidthTw(ListView, outerWidth() - (widthTw(Tree) + 140)); },
-      [&] { setWidthTw(lblTitle[0], widthTw(Tree)); },
-      [&] { setLeftTw(lblTitle[1], leftTw(ListView) + 20); },
-      [&] { setWidthTw(lblTitle[1], widthTw(ListView) - 40); },
-      [&] { setTopTw(ListView, topTw(Tree)); },
-      [&] {
-        const float titles = topTw(picTitles) + heightTw(picTitles);
-        setHeightTw(
-            Tree, sbStatusBar->isHidden() ? innerHeight() - titles : innerHeight() - (heightTw(sbStatusBar) + titles));
-      },
-      [&] { setHeightTw(ListView, heightTw(Tree)); },
-      [&] { setTopTw(imgSplitter, topTw(Tree)); },
-      [&] { setHeightTw(imgSplitter, heightTw(Tree)); },
+      [&] { setWidthTw(Tree, p.treeWidth); },
+      [&] { setLeftTw(imgSplitter, p.splitterLeft); },
+      [&] { setLeftTw(ListView, p.listViewLeft); },
+      [&] { setWidthTw(ListView, p.listViewWidth); },
+      [&] { setWidthTw(lblTitle[0], p.caption0Width); },
+      [&] { setLeftTw(lblTitle[1], p.caption1Left); },
+      [&] { setWidthTw(lblTitle[1], p.caption1Width); },
+      [&] { setTopTw(ListView, p.listViewTop); },
+      [&] { setHeightTw(Tree, p.treeHeight); },
+      [&] { setHeightTw(ListView, p.listViewHeight); },
+      [&] { setTopTw(imgSplitter, p.splitterTop); },
+      [&] { setHeightTw(imgSplitter, p.splitterHeight); },
   });
 }
+
+namespace mainlayout {
+
+Plan plan(const Input &in) {
+  // A size the control refuses leaves the value it holds.
+  auto held = [](float wanted, float now) { return wanted < 0 ? now : wanted; };
+  Plan p{};
+  p.x = in.x;
+  if (p.x < MinSplit) p.x = MinSplit;
+  if (p.x > in.outerWidth - MinSplit) p.x = in.outerWidth - MinSplit;  // wins over the lower bound
+  p.treeWidth = p.x;
+  p.splitterLeft = p.x;
+  p.listViewLeft = p.x + 40;
+  const float treeWidth = held(p.treeWidth, in.treeWidth);
+  p.listViewWidth = in.outerWidth - (treeWidth + 140);
+  const float listViewWidth = held(p.listViewWidth, in.listViewWidth);
+  p.caption0Width = treeWidth;
+  p.caption1Left = p.listViewLeft + 20;
+  p.caption1Width = listViewWidth - 40;
+  p.listViewTop = in.treeTop;
+  p.treeHeight = in.innerHeight - (in.statusBarHeight + in.titlesBottom);
+  const float treeHeight = held(p.treeHeight, in.treeHeight);
+  p.listViewHeight = treeHeight;
+  p.splitterTop = in.treeTop;
+  p.splitterHeight = treeHeight;
+  return p;
+}
+
+}  // namespace mainlayout
 
 // ---- Splitter ---------------------------------------------------------------
 // While the button is held on imgSplitter the grey bar follows the pointer;

@@ -15,6 +15,7 @@
 #include "forms/frmLogon.h"
 #include "forms/frmMain.h"
 #include "forms/frmQuery.h"
+#include "forms/mainlayout.h"
 #include "qtprint.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
@@ -408,6 +409,79 @@ TEST_F(FrmMain, SizeControlsClampsItsArgumentInPlace) {
     w->SizeControls(x);
     EXPECT_EQ(x, got);
     EXPECT_EQ(widthTw(w->Tree), got);
+  }
+}
+
+// The layout's numbers, steps 1 to 14 in one pure function: the splitter
+// brought into range, the list view's right edge at outer width - 100, and
+// a refused size leaving what the control holds for the steps after it.
+TEST(MainLayout, ThePlanForEachSplitAndWindow) {
+  struct Case {
+    const char *what;
+    mainlayout::Input in;
+    mainlayout::Plan out;
+  };
+  // Input: x, outer width, inner height, titles' bottom, status bar, tree top,
+  // then what the tree (width, height) and the list view (width) hold now.
+  const Case cases[] = {
+      {"design size",
+       {2535, 6585, 5000, 300, 270, 300, 2535, 4800, 3210},
+       {2535, 2535, 2535, 2575, 3910, 2535, 2595, 3870, 300, 4430, 4430, 300, 4430}},
+      {"left of the lowest position",
+       {1000, 6585, 5000, 300, 270, 300, 2535, 4800, 3210},
+       {1500, 1500, 1500, 1540, 4945, 1500, 1560, 4905, 300, 4430, 4430, 300, 4430}},
+      {"right of outer width - 1500",
+       {9000, 6510, 5000, 300, 270, 300, 2535, 4800, 3210},
+       {5010, 5010, 5010, 5050, 1360, 5010, 5070, 1320, 300, 4430, 4430, 300, 4430}},
+      {"at the minimum width the tree is 1500",
+       {2400, 3000, 5000, 300, 270, 300, 2535, 4800, 3210},
+       {1500, 1500, 1500, 1540, 1360, 1500, 1560, 1320, 300, 4430, 4430, 300, 4430}},
+      {"both bounds: the upper one wins",
+       {100, 2000, 5000, 300, 270, 300, 2535, 4800, 3210},
+       {500, 500, 500, 540, 1360, 500, 560, 1320, 300, 4430, 4430, 300, 4430}},
+      {"a negative split is refused: the widths read what the controls hold",
+       {2000, 1000, 5000, 300, 270, 300, 2535, 4800, 3210},
+       {-500, -500, -500, -460, -1675, 2535, -440, 3170, 300, 4430, 4430, 300, 4430}},
+      {"status bar hidden: taller by its height",
+       {2535, 6585, 5000, 300, 0, 300, 2535, 4800, 3210},
+       {2535, 2535, 2535, 2575, 3910, 2535, 2595, 3870, 300, 4700, 4700, 300, 4700}},
+      {"too short: the heights keep the tree's",
+       {2535, 6585, 400, 300, 270, 300, 2535, 4800, 3210},
+       {2535, 2535, 2535, 2575, 3910, 2535, 2595, 3870, 300, -170, 4800, 300, 4800}},
+      {"the top of the tree is copied, wherever it is",
+       {2535, 6585, 5000, 300, 270, 705, 2535, 4800, 3210},
+       {2535, 2535, 2535, 2575, 3910, 2535, 2595, 3870, 705, 4430, 4430, 705, 4430}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const mainlayout::Plan p = mainlayout::plan(c.in);
+    const float got[] = {p.x,
+                         p.treeWidth,
+                         p.splitterLeft,
+                         p.listViewLeft,
+                         p.listViewWidth,
+                         p.caption0Width,
+                         p.caption1Left,
+                         p.caption1Width,
+                         p.listViewTop,
+                         p.treeHeight,
+                         p.listViewHeight,
+                         p.splitterTop,
+                         p.splitterHeight};
+    const float want[] = {c.out.x,
+                          c.out.treeWidth,
+                          c.out.splitterLeft,
+                          c.out.listViewLeft,
+                          c.out.listViewWidth,
+                          c.out.caption0Width,
+                          c.out.caption1Left,
+                          c.out.caption1Width,
+                          c.out.listViewTop,
+                          c.out.treeHeight,
+                          c.out.listViewHeight,
+                          c.out.splitterTop,
+                          c.out.splitterHeight};
+    for (size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], want[i]) << "step value " << i;
   }
 }
 
