@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "toolkit/cellstore.h"
 
@@ -80,18 +81,26 @@ Decimal toDecimal(const NumberText &n) {
   return d;
 }
 
-// The significant digits a double keeps apart for certain, and a range of
-// powers of ten well inside its normal numbers.
-constexpr size_t DoubleDigits = 15;
-constexpr long long DoublePowers = 290;
+// A number a double holds apart from every other for certain: at most 15
+// digits (DBL_DIG), and a power of ten well inside the normal doubles.
+bool fitsDouble(const NumberText &n) {
+  if (n.whole.size() + n.fraction.size() > 15 || n.exponent.size() > 4) return false;
+  int exponent = 0;
+  for (char c : n.exponent) exponent = isDigit(c) ? exponent * 10 + (c - '0') : exponent;
+  return exponent < 250;
+}
 
 // What a column's non-NULL values read as.
 enum class Kind { Integer, Decimal, Text };
 
-struct Entry {
-  uint64_t key;  // ordered as the values are
+// A row to sort: a key ordered as the values are (for a text, eight of its
+// folded bytes), and the cell itself, for what the key leaves equal.
+struct Item {
+  uint64_t key;
   uint32_t row;
-  uint32_t length;  // texts: the cell's length
+  uint32_t length;
+  const char *text;
+  std::string_view cell() const { return {text, length}; }
 };
 
 // Keys of numbers as unsigned integers in the order of their values.
@@ -101,10 +110,11 @@ uint64_t doubleKey(double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
 }
-// The first eight bytes of a text, folded, the first the highest.
-uint64_t textKey(std::string_view s) {
+// Bytes [offset, offset + 8) of a text, folded, the first the highest;
+// zeros past its end.
+uint64_t textKey(std::string_view s, size_t offset) {
   uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < s.size() ? fold(uint8_t(s[i])) : 0);
+  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < s.size() ? fold(uint8_t(s[i])) : 0);
   return key;
 }
 
@@ -119,36 +129,20 @@ double parseDouble(std::string_view s) {
   double v = 0;
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (error == std::errc::result_out_of_range) {  // beyond the doubles: as far out as they go
-    const bool negative = s[0] == '-';
     const bool tiny = toDecimal(parseNumber(s)).power < 0;
-    v = tiny ? 0.0 : negative ? -HUGE_VAL : HUGE_VAL;
+    v = tiny ? 0.0 : s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
   }
   return v;
 }
 
-// Walks the column's cells: `f(row, cell, null)`.
-template <class F>
-void forEachCell(const CellColumn *column, uint32_t rows, F f) {
-  if (!column) {
-    for (uint32_t r = 0; r < rows; ++r) f(r, std::string_view(), false);
-    return;
-  }
-  CellColumn::Cursor cursor(*column, 0);
-  for (uint32_t r = 0; r < rows; ++r) {
-    const std::string_view cell = cursor.next();
-    f(r, cell, column->isNull(r));
-  }
-}
-
 // The kind of the column, and whether doubles keep its values apart.
-Kind classify(const CellColumn *column, uint32_t rows, bool &exactDoubles) {
+Kind classify(const CellColumn &column, uint32_t rows, bool &exactDoubles) {
   Kind kind = Kind::Integer;
   exactDoubles = true;
-  if (!column) return rows ? Kind::Text : kind;
-  CellColumn::Cursor cursor(*column, 0);
+  CellColumn::Cursor cursor(column, 0);
   for (uint32_t r = 0; r < rows; ++r) {
     const std::string_view cell = cursor.next();
-    if (column->isNull(r)) continue;
+    if (column.isNull(r)) continue;
     int64_t integer;
     if (parseInteger(cell, integer)) {
       exactDoubles = exactDoubles && (integer < 0 ? -(integer + 1) : integer) < 1'000'000'000'000'000;
@@ -157,28 +151,92 @@ Kind classify(const CellColumn *column, uint32_t rows, bool &exactDoubles) {
     const NumberText n = parseNumber(cell);
     if (!n.ok) return Kind::Text;
     kind = Kind::Decimal;
-    if (exactDoubles) {
-      const Decimal d = toDecimal(n);
-      exactDoubles = d.digits.size() <= DoubleDigits && d.power > -DoublePowers && d.power < DoublePowers;
-    }
+    exactDoubles = exactDoubles && fitsDouble(n);
   }
   return kind;
 }
 
+// Equal keys: `tie` (<0, 0, >0) and then the stored order, in both
+// directions.
 template <class Tie>
-void sortEntries(std::vector<Entry> &entries, bool descending, Tie tie) {
+void sortItems(Item *first, Item *last, bool descending, Tie tie) {
   if (descending) {
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+    std::sort(first, last, [&](const Item &a, const Item &b) {
       if (a.key != b.key) return a.key > b.key;
       if (const int c = tie(a, b)) return c > 0;
       return a.row < b.row;
     });
   } else {
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+    std::sort(first, last, [&](const Item &a, const Item &b) {
       if (a.key != b.key) return a.key < b.key;
       if (const int c = tie(a, b)) return c < 0;
       return a.row < b.row;
     });
+  }
+}
+
+// Orders items that come in stored order (or in stored order wherever
+// they are equal so far) by key and then by `rank` (a byte), keeping their
+// order where both are equal: a radix sort, a byte a pass, least
+// significant first, passes over a byte that all share skipped. A few
+// items go through sortItems instead.
+template <class Rank>
+void sortByKey(Item *first, Item *last, bool descending, Rank rank, std::vector<Item> &scratch) {
+  const size_t n = size_t(last - first);
+  if (n < 256) {
+    return sortItems(first, last, descending, [&](const Item &a, const Item &b) { return int(rank(a)) - rank(b); });
+  }
+  scratch.resize(n);
+  const auto digit = [&](const Item &i, int pass) {
+    const uint8_t d = pass == 0 ? rank(i) : uint8_t(i.key >> (8 * (pass - 1)));
+    return descending ? uint8_t(255 - d) : d;
+  };
+  static thread_local size_t count[9][256];
+  std::memset(count, 0, sizeof count);
+  for (const Item *i = first; i != last; ++i) {
+    ++count[0][digit(*i, 0)];
+    for (int pass = 1; pass < 9; ++pass) ++count[pass][digit(*i, pass)];
+  }
+  Item *from = first, *to = scratch.data();
+  for (int pass = 0; pass < 9; ++pass) {
+    size_t *c = count[pass];
+    if (c[digit(*from, pass)] == n) continue;
+    size_t at = 0;
+    for (int d = 0; d < 256; ++d) at += std::exchange(c[d], at);
+    for (size_t i = 0; i < n; ++i) to[c[digit(from[i], pass)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
+
+// Texts, eight bytes at a time: the items are sorted by bytes [0, 8);
+// each run that agrees on them and goes on past them is sorted by the next
+// eight, and so on. Each cell is read once a round, not once a comparison.
+void sortTexts(std::vector<Item> &items, bool descending) {
+  struct Run {
+    size_t first, last, offset;
+  };
+  std::vector<Item> scratch;
+  std::vector<Run> runs{{0, items.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    Item *first = items.data() + run.first, *last = items.data() + run.last;
+    const size_t end = run.offset + 8;  // a text of at most `end` bytes ends in this round
+    for (Item *i = first; i != last; ++i) i->key = textKey(i->cell(), run.offset);
+    // Equal keys: a text that ends here comes before a longer one (its
+    // zero padding is the other's bytes) and after a shorter one.
+    sortByKey(
+        first, last, descending,
+        [end](const Item &i) { return uint8_t(std::min<size_t>(i.length, end + 1) - (end - 8)); }, scratch);
+    for (Item *i = first; i != last;) {
+      Item *j = i + 1;
+      if (i->length > end) {
+        while (j != last && j->key == i->key && j->length > end) ++j;
+      }
+      if (j - i > 1) runs.push_back({size_t(i - items.data()), size_t(j - items.data()), end});
+      i = j;
+    }
   }
 }
 
@@ -205,46 +263,49 @@ int compareFolded(std::string_view a, std::string_view b) {
 }
 
 std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool descending) {
+  std::vector<uint32_t> order;
+  if (!column) {  // every cell "": the stored order
+    for (uint32_t r = 0; r < rows; ++r) order.push_back(r);
+    return order;
+  }
   bool exactDoubles;
-  const Kind kind = classify(column, rows, exactDoubles);
+  const Kind kind = classify(*column, rows, exactDoubles);
 
   std::vector<uint32_t> nulls;
-  std::vector<Entry> entries;
-  entries.reserve(rows);
-  forEachCell(column, rows, [&](uint32_t row, std::string_view cell, bool null) {
-    if (null) return nulls.push_back(row);
-    uint64_t key;
+  std::vector<Item> items;
+  items.reserve(rows);
+  CellColumn::Cursor cursor(*column, 0);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const std::string_view cell = cursor.next();
+    if (column->isNull(r)) {
+      nulls.push_back(r);
+      continue;
+    }
+    uint64_t key = 0;
     if (kind == Kind::Integer) {
       int64_t v = 0;
       parseInteger(cell, v);
       key = integerKey(v);
     } else if (kind == Kind::Decimal) {
       key = doubleKey(parseDouble(cell));
-    } else {
-      key = textKey(cell);
     }
-    entries.push_back({key, row, uint32_t(std::min<size_t>(cell.size(), UINT32_MAX))});
-  });
-
-  const auto cell = [&](uint32_t row) { return column && row < column->size() ? column->at(row) : std::string_view(); };
-  if (kind == Kind::Text) {
-    // Equal first eight bytes: two texts that both end there are ordered
-    // by length (the shorter is the other's start); otherwise in full.
-    sortEntries(entries, descending, [&](const Entry &a, const Entry &b) {
-      if (a.length <= 8 && b.length <= 8) return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
-      return compareFolded(cell(a.row), cell(b.row));
-    });
-  } else if (kind == Kind::Decimal && !exactDoubles) {
-    sortEntries(entries, descending,
-                [&](const Entry &a, const Entry &b) { return compareNumbers(cell(a.row), cell(b.row)); });
-  } else {
-    sortEntries(entries, descending, [](const Entry &, const Entry &) { return 0; });
+    items.push_back({key, r, uint32_t(std::min<size_t>(cell.size(), UINT32_MAX)), cell.data()});
   }
 
-  std::vector<uint32_t> order;
+  if (kind == Kind::Text) {
+    sortTexts(items, descending);
+  } else if (kind == Kind::Decimal && !exactDoubles) {
+    sortItems(items.data(), items.data() + items.size(), descending,
+              [](const Item &a, const Item &b) { return compareNumbers(a.cell(), b.cell()); });
+  } else {
+    std::vector<Item> scratch;
+    sortByKey(
+        items.data(), items.data() + items.size(), descending, [](const Item &) { return uint8_t(0); }, scratch);
+  }
+
   order.reserve(rows);
   if (!descending) order = nulls;
-  for (const Entry &e : entries) order.push_back(e.row);
+  for (const Item &i : items) order.push_back(i.row);
   if (descending) order.insert(order.end(), nulls.begin(), nulls.end());
   return order;
 }
