@@ -74,9 +74,7 @@ void PictureBox::print(const QString &text) {
 
 void PictureBox::filledBox(double x1, double y1, double x2, double y2, rt::OleColour colour) {
   // Pixel edges, held within one pixel of the image so that any length fits an int.
-  auto edge = [](double twips, int limit) {
-    return static_cast<int>(std::clamp(std::floor(twips / rt::kTwipsPerPixel + 0.5), -1.0, limit + 1.0));
-  };
+  auto edge = [](double twips, int limit) { return std::clamp(rt::twipsToPixels(twips), -1, limit + 1); };
   const int left = edge(std::min(x1, x2), image_.width()), right = edge(std::max(x1, x2), image_.width());
   const int top = edge(std::min(y1, y2), image_.height()), bottom = edge(std::max(y1, y2), image_.height());
   const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & image_.rect();

@@ -236,10 +236,10 @@ TEST(Geometry, TwipsReadBackAsSetWhileThePixelHolds) {
 
 TEST(Geometry, TwipsBeyondAnyScreenStillConvert) {
   // Held at 1e9 twips, the farthest place a window or control takes:
-  // 66666668 pixels in single precision.
+  // 66666667 pixels. Halves go away from zero, as everywhere in the program.
   const std::pair<float, int> cases[] = {
-      {1e30f, 66666668}, {-1e30f, -66666668}, {INFINITY, 66666668}, {-INFINITY, -66666668},
-      {NAN, 0},          {1e9f, 66666668},    {-7.4f, 0},           {-7.6f, -1},
+      {1e30f, 66666667}, {-1e30f, -66666667}, {INFINITY, 66666667}, {-INFINITY, -66666667}, {NAN, 0},
+      {1e9f, 66666667},  {-7.4f, 0},          {-7.6f, -1},          {-112.5f, -8},          {112.5f, 8},
   };
   for (const auto &[tw, px] : cases) EXPECT_EQ(twipsToPixels(tw), px) << tw;
 }

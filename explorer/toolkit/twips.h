@@ -2,20 +2,22 @@
 // written.
 #pragma once
 
+#include <korvane/runtime/control.h>
+
 #include <QWidget>
 #include <cmath>
 
 namespace toolkit {
 
-inline constexpr float TwipsPerPixel = 15.0f;
+inline constexpr float TwipsPerPixel = float(korvane::rt::kTwipsPerPixel);
 // The largest distance from the origin a window or control is placed at.
 inline constexpr float MaxTwips = 1e9f;
-// Rounds to the nearest pixel. Beyond MaxTwips the result is held at
-// MaxTwips, so that the conversion to int is always defined; not a number
-// gives 0.
+// The nearest pixel, by the one rounding rule of the program (the
+// runtime's, which places the hosted controls too). Beyond MaxTwips the
+// value is held at MaxTwips; not a number gives 0.
 inline int twipsToPixels(float twips) {
   if (!(std::fabs(twips) <= MaxTwips)) twips = std::isnan(twips) ? 0.0f : std::copysign(MaxTwips, twips);
-  return int(twips / TwipsPerPixel + (twips < 0 ? -0.5f : 0.5f));
+  return korvane::rt::twipsToPixels(twips);
 }
 inline float pixelsToTwips(int pixels) { return float(pixels) * TwipsPerPixel; }
 

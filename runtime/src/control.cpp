@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvane::rt {
 
-int twipsToPixels(double twips) { return static_cast<int>(std::floor(twips / kTwipsPerPixel + 0.5)); }
+int twipsToPixels(double twips) {
+  const double pixels = std::round(twips / kTwipsPerPixel);
+  if (std::isnan(pixels)) return 0;
+  return static_cast<int>(
+      std::clamp(pixels, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 QColor toQColor(OleColour colour) {
   const std::uint32_t v = colour.value;

@@ -1,6 +1,8 @@
-// GUIDs, variants, property bags and the registry file.
+// GUIDs, variants, property bags, the registry file and the twips rule.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // --- GUIDs ---------------------------------------------------------------
+
+// The program's one rounding rule for twips: the nearest pixel, halves away
+// from zero, held within int.
+TEST(Twips, HalvesGoAwayFromZero) {
+  const std::pair<double, int> cases[] = {
+      {7.5, 1},  {-7.5, -1}, {22.5, 2},    {-22.5, -2}, {112.5, 8},       {-112.5, -8},      {7.4, 0},
+      {-7.4, 0}, {1005, 67}, {-1005, -67}, {NAN, 0},    {1e300, INT_MAX}, {-1e300, INT_MIN},
+  };
+  for (const auto &[tw, px] : cases) EXPECT_EQ(rt::twipsToPixels(tw), px) << tw;
+}
 
 TEST(Guid, ParseAndFormatRoundTrip) {
   const struct {

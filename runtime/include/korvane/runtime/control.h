@@ -19,7 +19,9 @@ namespace korvane::rt {
 
 // Host geometry is kept in twips (1/1440 inch); the screen has 15 per pixel.
 constexpr int kTwipsPerPixel = 15;
-// Nearest pixel; a half pixel goes up.
+// The nearest pixel, a half pixel away from zero: the one rounding rule
+// for twips in the program (the explorer's windows use it too). Held
+// within the range of int; not a number gives 0.
 int twipsToPixels(double twips);
 constexpr float pixelsToTwips(int pixels) { return static_cast<float>(pixels * kTwipsPerPixel); }
 
