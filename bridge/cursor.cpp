@@ -1,6 +1,7 @@
-// Result cursor exports: the counts, the counters and the four fetches.
-// Each fetch first chooses its text (moving the cursors as it goes), then
-// copies it out; nothing here allocates.
+// Result cursor exports: the counts, the counters, the four fetches and
+// what the last one wrote. Each fetch first chooses its text (moving the
+// cursors as it goes, keeping the text's kind), then copies it out; nothing
+// here allocates.
 #include <cstring>
 
 #include "quarvo.h"
@@ -13,9 +14,17 @@ using quarvo::Text;
 
 namespace {
 
+// An in-band text; its kind is kept for Q_fnLastKind.
 template <size_t N>
-constexpr Text fixed(const char (&s)[N]) {
+Text inBand(const char (&s)[N], int32_t kind) {
+  state.lastKind = kind;
   return {s, N - 1};
+}
+
+// A cell or a field name, whatever its text.
+Text value(Text text) {
+  state.lastKind = QUARVO_KIND_VALUE;
+  return text;
 }
 
 // Numbers, dates and times come as plain digits and punctuation, never
@@ -50,55 +59,58 @@ bool neverHoldsZeroByte(enum_field_types type) {
 // Cells are binary: their length comes from the row's lengths.
 Text cell(int32_t column) {
   const char *data = state.currentRow[column];
-  if (!data || !state.currentLengths) return fixed(QUARVO_TEXT_NULL);
+  if (!data) return inBand(QUARVO_TEXT_NULL, QUARVO_KIND_SQL_NULL);
+  if (!state.currentLengths) return inBand(QUARVO_TEXT_NULL, QUARVO_KIND_NO_LENGTHS);
   size_t size = state.currentLengths[column];
   // Looking for a zero byte is most of a cell's cost; skip it where none can be.
   if (!neverHoldsZeroByte(state.resultFields[column].type))
     if (const void *nul = std::memchr(data, 0, size)) size = static_cast<const char *>(nul) - data;
-  return {data, size};
+  return value({data, size});
 }
 
 Text fieldName(const MYSQL_FIELD *field) {
   size_t size = field->name_length;
   if (const void *nul = std::memchr(field->name, 0, size)) size = static_cast<const char *>(nul) - field->name;
-  return {field->name, size};
+  return value({field->name, size});
 }
 
 Text chooseRow() {
-  if (state.storedRowCount == 0 && state.storedFieldCount == 0) return fixed(QUARVO_TEXT_USE_AFFECTED_ROWS);
-  if (!state.storedResult) return fixed(QUARVO_TEXT_RESULT_NULL);
+  if (state.storedRowCount == 0 && state.storedFieldCount == 0)
+    return inBand(QUARVO_TEXT_USE_AFFECTED_ROWS, QUARVO_KIND_USE_AFFECTED_ROWS);
+  if (!state.storedResult) return inBand(QUARVO_TEXT_RESULT_NULL, QUARVO_KIND_RESULT_NULL);
   if (state.columnCounter == 0) {
     // The only move of the row cursor.
     state.currentRow = mysql_fetch_row(state.storedResult);
     if (!state.currentRow) {
       state.currentLengths = nullptr;
-      return fixed(QUARVO_TEXT_ROWS_NULL);
+      return inBand(QUARVO_TEXT_ROWS_NULL, QUARVO_KIND_ROWS_NULL);
     }
     state.currentLengths = mysql_fetch_lengths(state.storedResult);
     return cell(0);
   }
-  if (state.rowCounter == state.storedRowCount) return fixed(QUARVO_TEXT_NO_MORE_ROWS);
+  if (state.rowCounter == state.storedRowCount) return inBand(QUARVO_TEXT_NO_MORE_ROWS, QUARVO_KIND_NO_MORE_ROWS);
   // The stored count may belong to an earlier result: range-check against
   // the fields this row really has.
   if (!state.currentRow || state.columnCounter < 0 ||
       static_cast<unsigned>(state.columnCounter) >= state.resultFieldCount)
-    return fixed(QUARVO_TEXT_ROW_COUNTER_ERROR);
+    return inBand(QUARVO_TEXT_ROW_COUNTER_ERROR, QUARVO_KIND_ROW_COUNTER_ERROR);
   return cell(state.columnCounter);
 }
 
 Text chooseField() {
-  if (!state.storedResult) return fixed(QUARVO_TEXT_RESULT_NULL);
+  if (!state.storedResult) return inBand(QUARVO_TEXT_RESULT_NULL, QUARVO_KIND_RESULT_NULL);
   if (state.storedFieldCount == 1) {
     // By number, leaving the field cursor where it is. The client library
     // does not range-check the number, so this does.
     state.currentField = nullptr;
     if (state.columnCounter >= 0 && static_cast<unsigned>(state.columnCounter) < state.resultFieldCount)
       state.currentField = mysql_fetch_field_direct(state.storedResult, static_cast<unsigned>(state.columnCounter));
-    return state.currentField ? fieldName(state.currentField) : fixed(QUARVO_TEXT_DATA_ERROR);
+    return state.currentField ? fieldName(state.currentField) : inBand(QUARVO_TEXT_DATA_ERROR, QUARVO_KIND_DATA_ERROR);
   }
-  if (state.columnCounter != 0) return fixed(QUARVO_TEXT_COLUMN_COUNTER_ERROR);
+  if (state.columnCounter != 0) return inBand(QUARVO_TEXT_COLUMN_COUNTER_ERROR, QUARVO_KIND_COLUMN_COUNTER_ERROR);
   state.currentField = mysql_fetch_field(state.storedResult);
-  return state.currentField ? fieldName(state.currentField) : fixed(QUARVO_TEXT_COLUMN_COUNTER_ERROR);
+  return state.currentField ? fieldName(state.currentField)
+                            : inBand(QUARVO_TEXT_COLUMN_COUNTER_ERROR, QUARVO_KIND_COLUMN_COUNTER_ERROR);
 }
 
 // The unsized form: the caller vouches that the whole text fits.
@@ -159,5 +171,7 @@ int32_t Q_fnLastText(char *out, int32_t size) {
   putSized(state.lastText, out, size);
   return lengthOf(state.lastText);
 }
+
+int32_t Q_fnLastKind(void) { return state.lastKind; }
 
 }  // extern "C"

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "quarvo.h"
+
 namespace quarvo {
 
 State state;
@@ -22,6 +24,7 @@ void releaseResult() {
   state.resultFields = nullptr;
   state.resultFieldCount = 0;
   state.lastText = {"", 0};
+  state.lastKind = QUARVO_KIND_NONE;
 }
 
 void putSized(Text text, char *out, int32_t size) {

@@ -36,6 +36,10 @@ struct State {
   // The text last chosen by a fetch, for Q_fnLastText. Empty when the
   // stored result it may point into is released.
   Text lastText;
+  // Its kind, for Q_fnLastKind: a QUARVO_KIND_ value, kept by the fetch as
+  // it chooses the text; QUARVO_KIND_NONE (0) at load and when lastText is
+  // emptied.
+  int32_t lastKind;
   // The client library's message for the last refused logon or statement,
   // for Q_fnLastError; empty after an accepted one. A copy: the connection
   // object's own message changes with every call, and goes with the object.
@@ -49,7 +53,8 @@ extern State state;
 void storeResult(MYSQL_RES *result);
 
 // Frees the stored result, if any, and forgets everything that points
-// into it: the current row and field and the last chosen text.
+// into it: the current row and field and the last chosen text (and its
+// kind).
 void releaseResult();
 
 // The sized reads' rule: writes at most size bytes, the text's start and a

@@ -20,7 +20,8 @@
  * counts survive new statements, Q_FreeMe and Q_fnClose.
  *
  * Failures are reported through results and through the in-band texts
- * below, written into the caller's buffer in place of a value. The client
+ * below, written into the caller's buffer in place of a value; Q_fnLastKind
+ * says whether the last fetch wrote a value or which in-band text. The client
  * library's message for a refused logon or statement is kept for
  * Q_fnLastError; nothing is logged.
  *
@@ -42,7 +43,8 @@
 extern "C" {
 #endif
 
-/* Texts written in band by the fetches, byte for byte. */
+/* Texts written in band by the fetches, byte for byte. Q_fnLastKind tells
+ * each from a value that reads the same. */
 #define QUARVO_TEXT_USE_AFFECTED_ROWS "Use AffectedRows"
 #define QUARVO_TEXT_RESULT_NULL "RESULT:NULL"
 #define QUARVO_TEXT_ROWS_NULL "ROWS:NULL"
@@ -51,6 +53,20 @@ extern "C" {
 #define QUARVO_TEXT_NULL "NULL"
 #define QUARVO_TEXT_DATA_ERROR "DATA ERROR"
 #define QUARVO_TEXT_COLUMN_COUNTER_ERROR "COLUMN COUNTER ERROR ! Out of Range"
+
+/* Results of Q_fnLastKind: what the last fetch wrote. */
+#define QUARVO_KIND_NONE 0       /* nothing since load or since the last release */
+#define QUARVO_KIND_VALUE 1      /* a cell or a field name, whatever it reads */
+#define QUARVO_KIND_SQL_NULL 2   /* "NULL" for a SQL NULL cell */
+#define QUARVO_KIND_NO_LENGTHS 3 /* "NULL" for another cell of a row without lengths */
+/* The other in-band texts: QUARVO_KIND_x for QUARVO_TEXT_x. */
+#define QUARVO_KIND_USE_AFFECTED_ROWS 4
+#define QUARVO_KIND_RESULT_NULL 5
+#define QUARVO_KIND_ROWS_NULL 6
+#define QUARVO_KIND_NO_MORE_ROWS 7
+#define QUARVO_KIND_ROW_COUNTER_ERROR 8
+#define QUARVO_KIND_DATA_ERROR 9
+#define QUARVO_KIND_COLUMN_COUNTER_ERROR 10
 
 /* Results of Q_TrimitQuery. */
 #define QUARVO_SENT 0       /* sent and accepted */
@@ -179,6 +195,23 @@ QUARVO_API int32_t Q_fnLastText(char *out, int32_t size);
  * connection object (-2). Q_fnClose, Q_FreeMe, Q_MyPing and the reads
  * leave it as it is. Moves nothing and changes no state. */
 QUARVO_API int32_t Q_fnLastError(char *out, int32_t size);
+
+/* ---- What the last fetch wrote --------------------------------------- */
+
+/* Which text the last of the four fetches chose, as a QUARVO_KIND_ value:
+ * QUARVO_KIND_VALUE for a cell or a field name, whatever it reads;
+ * QUARVO_KIND_SQL_NULL for the "NULL" of a SQL NULL cell;
+ * QUARVO_KIND_NO_LENGTHS for the "NULL" in place of any other cell when its
+ * row came without lengths (the client library gives lengths with every
+ * stored row); QUARVO_KIND_x for any other in-band text QUARVO_TEXT_x. So
+ * a fetch that wrote "NULL" met a SQL NULL exactly when this then gives
+ * QUARVO_KIND_SQL_NULL.
+ *
+ * QUARVO_KIND_NONE before any fetch and after Q_TrimitQuery or Q_FreeMe,
+ * which release the stored result and the last text with it. The other
+ * exports leave it as it is. Moves nothing and changes no state; a fetch
+ * only keeps the kind of the text it chooses. */
+QUARVO_API int32_t Q_fnLastKind(void);
 
 #ifdef __cplusplus
 }

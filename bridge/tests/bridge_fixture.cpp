@@ -55,6 +55,30 @@ std::string fetchRow(Form form) { return form == Form::Legacy ? legacy(Q_fnFetch
 
 std::string fetchField(Form form) { return form == Form::Legacy ? legacy(Q_fnFetchField) : sized(Q_fnFetchFieldN); }
 
+void PrintTo(Kind kind, std::ostream *os) {
+  switch (kind.value) {
+#define QUARVO_KIND_NAME(k) \
+  case k:                   \
+    *os << #k;              \
+    return;
+    QUARVO_KIND_NAME(QUARVO_KIND_NONE)
+    QUARVO_KIND_NAME(QUARVO_KIND_VALUE)
+    QUARVO_KIND_NAME(QUARVO_KIND_SQL_NULL)
+    QUARVO_KIND_NAME(QUARVO_KIND_NO_LENGTHS)
+    QUARVO_KIND_NAME(QUARVO_KIND_USE_AFFECTED_ROWS)
+    QUARVO_KIND_NAME(QUARVO_KIND_RESULT_NULL)
+    QUARVO_KIND_NAME(QUARVO_KIND_ROWS_NULL)
+    QUARVO_KIND_NAME(QUARVO_KIND_NO_MORE_ROWS)
+    QUARVO_KIND_NAME(QUARVO_KIND_ROW_COUNTER_ERROR)
+    QUARVO_KIND_NAME(QUARVO_KIND_DATA_ERROR)
+    QUARVO_KIND_NAME(QUARVO_KIND_COLUMN_COUNTER_ERROR)
+#undef QUARVO_KIND_NAME
+  }
+  *os << "no kind " << kind.value;
+}
+
+Kind lastKind() { return {Q_fnLastKind()}; }
+
 void send(const std::string &sql) { ASSERT_EQ(Q_TrimitQuery(sql.c_str()), QUARVO_SENT) << sql; }
 
 std::string scalar(const std::string &sql) {

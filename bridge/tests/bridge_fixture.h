@@ -23,6 +23,15 @@ inline void PrintTo(Form form, std::ostream *os) { *os << (form == Form::Legacy 
 std::string fetchRow(Form form = Form::Sized);
 std::string fetchField(Form form = Form::Sized);
 
+// Q_fnLastKind's answer, printed by its constant's name in a failure:
+// EXPECT_EQ(lastKind(), Kind{QUARVO_KIND_SQL_NULL}).
+struct Kind {
+  int32_t value;
+  bool operator==(const Kind &) const = default;
+};
+void PrintTo(Kind kind, std::ostream *os);
+Kind lastKind();
+
 // Sends a statement that must be accepted.
 void send(const std::string &sql);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "quarvo.h"
 #include "testenv.h"
 
 namespace {
@@ -54,13 +55,22 @@ const std::vector<std::string> kLegacy = {"Q_fnConecteaza", "Q_TrimitQuery",  "Q
 
 TEST(Exports, ExactlyTheTableUndecorated) {
   std::set<std::string> expected(kLegacy.begin(), kLegacy.end());
-  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError"});
+  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError", "Q_fnLastKind"});
   std::set<std::string> names;
   for (const auto &[name, type] : exportedSymbols()) {
     EXPECT_EQ(type, "T") << name;
     names.insert(name);
   }
   EXPECT_EQ(names, expected);
+}
+
+// Q_fnLastKind's numbers are part of the interface: a caller built against
+// an older quarvo.h compares with them.
+TEST(Exports, KindNumbersAreFixed) {
+  static_assert(QUARVO_KIND_NONE == 0 && QUARVO_KIND_VALUE == 1 && QUARVO_KIND_SQL_NULL == 2 &&
+                QUARVO_KIND_NO_LENGTHS == 3 && QUARVO_KIND_USE_AFFECTED_ROWS == 4 && QUARVO_KIND_RESULT_NULL == 5 &&
+                QUARVO_KIND_ROWS_NULL == 6 && QUARVO_KIND_NO_MORE_ROWS == 7 && QUARVO_KIND_ROW_COUNTER_ERROR == 8 &&
+                QUARVO_KIND_DATA_ERROR == 9 && QUARVO_KIND_COLUMN_COUNTER_ERROR == 10);
 }
 
 struct Declared {
@@ -144,6 +154,7 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
        "int",
        "Why the last logon or query was refused",
        {"sEOutString LPSTR in,out", "size int in"}},
+      {"fnLastKind", "Q_fnLastKind", "int", "What the last fetch wrote", {}},
   };
   ASSERT_EQ(functions.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

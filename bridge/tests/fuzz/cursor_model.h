@@ -4,8 +4,8 @@
 //
 // The model keeps its own row and field positions and its own copies of the
 // counts and counters; it shares no code with the bridge and holds the
-// in-band texts as plain literals, so a wrong text in the bridge or in its
-// header shows.
+// in-band texts and the kinds (Q_fnLastKind) as plain literals, so a wrong
+// text or kind in the bridge or in its header shows.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,24 @@ struct ResultCopy {
 
 // n as a 32-bit signed integer holds it: the low 32 bits, two's complement.
 int32_t wrap32(int64_t n);
+
+// What the last fetch wrote, as Q_fnLastKind gives it: the numbers of
+// quarvo.h's QUARVO_KIND_ constants, written out.
+enum class Kind : int32_t {
+  None = 0,
+  Value = 1,
+  SqlNull = 2,
+  NoLengths = 3,  // never here: the client library gives every stored row its lengths
+  UseAffectedRows = 4,
+  ResultNull = 5,
+  RowsNull = 6,
+  NoMoreRows = 7,
+  RowCounterError = 8,
+  DataError = 9,
+  ColumnCounterError = 10,
+};
+// "kind 2 (SQL NULL)", for a fault report; any number.
+std::string describeKind(int32_t kind);
 
 class CursorModel {
 public:
@@ -51,6 +69,9 @@ public:
   const std::vector<std::string> &lastText() const { return lastText_; }
   // Q_fnLastText was seen to give `text`, one of lastText().
   void settleLastText(const std::string &text) { lastText_ = {text}; }
+  // What Q_fnLastKind gives: the kind of the text the last fetch chose,
+  // None at load and after a release.
+  Kind lastKind() const { return lastKind_; }
 
   const ResultCopy *stored() const { return stored_ ? &*stored_ : nullptr; }
   // The longest text a fetch may give now: a cell, a name or an in-band text.
@@ -60,8 +81,8 @@ public:
 
 private:
   void release();
-  std::string chosen(std::string text);
-  std::string cell(int32_t column) const;
+  std::string chosen(std::string text, Kind kind);
+  std::string chosenCell(int32_t column);
 
   std::optional<ResultCopy> stored_;
   size_t nextRow_ = 0;                // the row the next first-column fetch takes
@@ -70,6 +91,7 @@ private:
   int32_t storedRowCount_ = 0, storedFieldCount_ = 0;
   int32_t rowCounter_ = 0, columnCounter_ = 0;
   std::vector<std::string> lastText_{""};
+  Kind lastKind_ = Kind::None;
 };
 
 }  // namespace quarvo_fuzz

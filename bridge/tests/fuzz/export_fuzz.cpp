@@ -22,7 +22,7 @@ namespace quarvo_fuzz {
 const char *const kExportNames[kExportCount] = {"Q_fnConecteaza",  "Q_TrimitQuery",  "Q_FreeMe",       "Q_fnClose",
                                                 "Q_MyPing",        "Q_AffectedRows", "Q_fnNrRows",     "Q_fnNrFields",
                                                 "Q_fnCounter",     "Q_fnFetchRow",   "Q_fnFetchField", "Q_fnFetchRowN",
-                                                "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError"};
+                                                "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError",  "Q_fnLastKind"};
 
 namespace {
 
@@ -69,6 +69,9 @@ const char *const kWithResult[] = {
     "SELECT * FROM `tábla`",
     "SELECT CONCAT('a', CHAR(0), 'b') AS zero_inside, X'00FF' AS zero_first, 'end' AS `end`",
     "SELECT '' AS `空`",
+    // A SQL NULL before further rows, and values that read as in-band texts.
+    "SELECT NULL AS `NULL`, 'NULL' AS b UNION ALL SELECT 'NULL', NULL UNION ALL SELECT '', 'RESULT:NULL'"
+    " UNION ALL SELECT NULL, 'No more rows !'",
     // A 64-byte name comes whole (no 50-byte name slot).
     "SELECT 1 AS `a_field_name_of_sixty_four_bytes_the_longest_the_server_allows__`, 2 AS b",
     "SELECT 1 AS c1, 2 AS c2, 3 AS c3, 4 AS c4, 5 AS c5, 6 AS c6, 7 AS c7, 8 AS c8, 9 AS c9, 10 AS c10,"
@@ -421,8 +424,10 @@ private:
   // Connected, and a result stored then released, so that the last text
   // is known to be empty. In a fresh process the stored counts stay 0, as
   // loaded, so that a row fetch gives "Use AffectedRows" until both are
-  // taken; after an earlier run they are taken of a known result.
+  // taken; after an earlier run they are taken of a known result. No fetch
+  // yet: no kind, as loaded or as the last run's release left it.
   void begin() {
+    lastKind();
     connect(0);
     send("SELECT 1");
     if (bridgeUsed) {
@@ -464,6 +469,7 @@ private:
         {kFetchFieldN, 120},
         {kLastText, 60},
         {kLastError, 30},
+        {kLastKind, 40},
         // A further sized read: its weight here, its case below.
     };
     unsigned total = 0;
@@ -512,15 +518,19 @@ private:
         break;
       case kFetchRow:
         legacyRead(kFetchRow, Q_fnFetchRow, model_.fetchRow());
+        kindNowAndThen();
         break;
       case kFetchField:
         legacyRead(kFetchField, Q_fnFetchField, model_.fetchField());
+        kindNowAndThen();
         break;
       case kFetchRowN:
         sizedRead(kFetchRowN, Q_fnFetchRowN, {model_.fetchRow()});
+        kindNowAndThen();
         break;
       case kFetchFieldN:
         sizedRead(kFetchFieldN, Q_fnFetchFieldN, {model_.fetchField()});
+        kindNowAndThen();
         break;
       case kLastText: {
         const auto seen = sizedRead(kLastText, Q_fnLastText, model_.lastText());
@@ -529,6 +539,9 @@ private:
       }
       case kLastError:
         lastError();
+        break;
+      case kLastKind:
+        lastKind();
         break;
       // A further sized read: sizedRead(itsExport, itsFunction, {the text
       // the model expects}).
@@ -547,12 +560,14 @@ private:
     for (int32_t j = 0; j < fields && fault_.empty(); ++j) {
       if (rng_.percent(50)) legacyRead(kFetchField, Q_fnFetchField, model_.fetchField());
       else sizedRead(kFetchFieldN, Q_fnFetchFieldN, {model_.fetchField()});
+      kindNowAndThen();
     }
     for (int32_t i = 1; i <= rows && fault_.empty(); ++i)
       for (int32_t j = 1; j <= fields && fault_.empty(); ++j) {
         counter(i, j);
         if (rng_.percent(50)) legacyRead(kFetchRow, Q_fnFetchRow, model_.fetchRow());
         else sizedRead(kFetchRowN, Q_fnFetchRowN, {model_.fetchRow()});
+        kindNowAndThen();
       }
     freeMe();
   }
@@ -626,6 +641,22 @@ private:
       reason_ = Reason::exactly(seen);
     }
     sizedRead(kLastError, Q_fnLastError, {reason_.text});
+  }
+
+  // What the last fetch wrote, as the model has it; asking moves nothing,
+  // which the next fetch's text shows.
+  void lastKind() {
+    Call &c = record(kLastKind);
+    c.result = Q_fnLastKind();
+    const int32_t expected = static_cast<int32_t>(model_.lastKind());
+    if (c.result != expected)
+      fail("Q_fnLastKind gave " + describeKind(static_cast<int32_t>(c.result)) + ", not " + describeKind(expected));
+  }
+
+  // Right after a fetch, now and then, as a caller that met "NULL" asks;
+  // the weights of step() ask at any other point.
+  void kindNowAndThen() {
+    if (fault_.empty() && rng_.percent(20)) lastKind();
   }
 
   void freeMe() {

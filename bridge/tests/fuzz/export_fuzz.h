@@ -1,11 +1,12 @@
-// The bridge's export fuzzer: random sequences of the fifteen exports
+// The bridge's export fuzzer: random sequences of the sixteen exports
 // against a real server, now and then a whole result read as the explorer
 // reads it. A second libmariadb connection, the mirror link, gets every
 // statement the bridge's link gets: its answer gives Q_TrimitQuery's
 // expected status and the server's reason for a refusal (Q_fnLastError),
 // and its copy of the result, walked by an independent model of the cursor
-// rules (cursor_model.h), gives the exact text of every fetch. Shared by
-// bridge_fuzz_test (a short seeded run) and bench_bridge_fuzz (a long one).
+// rules (cursor_model.h), gives the exact text and kind of every fetch.
+// Shared by bridge_fuzz_test (a short seeded run) and bench_bridge_fuzz (a
+// long one).
 #pragma once
 
 #include <array>
@@ -46,6 +47,7 @@ enum Export {
   kFetchFieldN,
   kLastText,
   kLastError,
+  kLastKind,
   kExportCount
 };
 extern const char *const kExportNames[kExportCount];
@@ -61,7 +63,7 @@ struct Report {
 // Makes databases qv_fuzz and `qv_fuzz_ü` (dropping earlier ones), runs,
 // drops them; one run per server at a time. Deterministic for a seed and a
 // call budget. The first run in a process also checks the bridge's state
-// as loaded (both counts 0).
+// as loaded (both counts 0, no kind).
 Report run(const Options &options);
 
 // "seed S, N calls" and one line per export.
