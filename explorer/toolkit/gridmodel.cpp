@@ -254,6 +254,10 @@ int GridModel::sortColumn() const { return store_->sortColumn; }
 Qt::SortOrder GridModel::sortOrder() const { return store_->sortOrder; }
 int GridModel::storedRow(int viewRow) const { return int(store_->stored(viewRow)); }
 
+const CellColumn *GridModel::storedColumn(int column) const {
+  return column >= 0 && size_t(column) < store_->cells.size() ? &store_->cells[size_t(column)] : nullptr;
+}
+
 void GridModel::beginBulkAppend() { store_->bulk = true; }
 
 void GridModel::endBulkAppend() {

@@ -16,6 +16,8 @@
 
 namespace toolkit {
 
+class CellColumn;
+
 // How the grid speaks of a SQL NULL: its cell's text, and what its
 // tooltip and the cell viewer say of it.
 inline const QString NullText = QStringLiteral("NULL");
@@ -75,6 +77,9 @@ public:
   Qt::SortOrder sortOrder() const;
   // The stored row a view row shows.
   int storedRow(int viewRow) const;
+  // A column's cells by stored row, for passes over a whole column (sort,
+  // find, save); nullptr for a column no cell was set in.
+  const CellColumn *storedColumn(int column) const;
 
   // While a fill runs, added rows are announced to the views once, at the
   // end, instead of one by one.

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "toolkit/cellviewer.h"
+#include "toolkit/findbar.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -45,11 +47,14 @@ ListViewControl::ListViewControl(QWidget *parent)
       stack_(new QStackedWidget(this)),
       icons_(new QListView),
       report_(new QTreeView),
-      gridDelegate_(new GridLinesDelegate(this)) {
+      gridDelegate_(new GridLinesDelegate(this)),
+      findBar_(new FindBar(this)),
+      finder_(*model_) {
   setAutoFillBackground(true);  // an opaque control: its repaints stay its own
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(stack_);
+  layout->addWidget(findBar_);
   stack_->addWidget(icons_);
   stack_->addWidget(report_);
 
@@ -79,6 +84,24 @@ ListViewControl::ListViewControl(QWidget *parent)
   connect(model_, &QAbstractItemModel::layoutChanged, this, &ListViewControl::showSortIndicator);
   connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::applyColumnWidths);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &ListViewControl::applyColumnWidths);
+
+  // Find: the shortcuts work wherever the focus is within the grid.
+  const auto shortcut = [this](QKeySequence keys, auto slot) {
+    connect(new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut), &QShortcut::activated, this,
+            slot);
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
+  shortcut(QKeySequence(Qt::Key_F3), [this] { find(false); });
+  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { find(true); });
+  connect(findBar_, &FindBar::findNext, this, [this] { find(false); });
+  connect(findBar_, &FindBar::findPrevious, this, [this] { find(true); });
+  connect(findBar_, &FindBar::closed, this, [this] { currentView()->setFocus(Qt::OtherFocusReason); });
+  // What was found goes with any change of the cells (not with a sort).
+  const auto forget = [this] { finder_.forget(); };
+  connect(model_, &QAbstractItemModel::modelReset, this, forget);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, forget);
+  connect(model_, &QAbstractItemModel::columnsInserted, this, forget);
+  connect(model_, &QAbstractItemModel::dataChanged, this, forget);
 
   mode_ = -1;
   setView(LargeIcons);
@@ -193,6 +216,26 @@ QString ListViewControl::selectedRowsText() const {
     }
   }
   return QString::fromStdString(text);
+}
+
+void ListViewControl::openFind() { findBar_->open(); }
+
+void ListViewControl::find(bool backward) {
+  const QString needle = findBar_->text();
+  if (needle.isEmpty()) return openFind();
+  QAbstractItemView *view = currentView();
+  // The list modes show column 0 only: a match in another column leaves
+  // its row current, and the next search goes on after the match.
+  const QModelIndex current = view->currentIndex();
+  const QModelIndex from =
+      found_.isValid() && current.isValid() && found_.row() == current.row() ? QModelIndex(found_) : current;
+  const QModelIndex match = finder_.find(needle, from, backward);
+  findBar_->setStatus(match.isValid() ? QString() : tr("no match"));
+  if (!match.isValid()) return;
+  found_ = match;
+  const QModelIndex shown = mode_ == Report ? match : match.siblingAtColumn(0);
+  view->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view->scrollTo(shown);
 }
 
 // Ctrl+C in a view: the selected rows whole, not the view's own copy of the

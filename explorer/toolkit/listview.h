@@ -2,9 +2,11 @@
 // model (gridmodel.h).
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <string_view>
 
+#include "toolkit/gridfind.h"
 #include "toolkit/gridmodel.h"
 
 class QStackedWidget;
@@ -60,6 +62,18 @@ public:
   // (cellviewer.h) with its whole value.
   QString selectedRowsText() const;
 
+  // Find: Ctrl+F opens the find bar (findbar.h) under the grid; Enter or
+  // F3 goes to the next cell whose whole value holds its text (gridfind.h),
+  // Shift+Enter or Shift+F3 to the previous one, in the view's order from
+  // the current cell, wrapping at the ends: its row selected and scrolled
+  // to, the cell current. The bar says "no match" when no cell holds the
+  // text. Escape closes it, the focus back on the grid.
+  void openFind();
+  void find(bool backward);
+  class FindBar *findBar() const {
+    return findBar_;
+  }
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -78,6 +92,9 @@ private:
   bool fullRowSelect_ = false;
   bool gridLines_ = false;
   class GridLinesDelegate *gridDelegate_;
+  class FindBar *findBar_;
+  GridFinder finder_;
+  QPersistentModelIndex found_;  // the last match, also in a column the view does not show
 };
 
 }  // namespace toolkit
