@@ -89,8 +89,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   connect(mnuSndQuery, &QAction::triggered, this, &frmMain::mnuSndQuery_Click);
 
   // The client area below the menu bar. Its own background is the
-  // window's surface; every control on it is opaque, so that only a
-  // repaint of that surface reaches paintEvent().
+  // window's surface; the controls on it are opaque (see frmMain.h).
   auto *client = new QWidget(this);
   setCentralWidget(client);
 
@@ -180,6 +179,10 @@ void frmMain::Form_Load() {
 
 void frmMain::paintEvent(QPaintEvent *event) {
   QMainWindow::paintEvent(event);
+  applyStoredViewMode();
+}
+
+void frmMain::applyStoredViewMode() {
   ListView->setView(lenientToInt(GetSetting(Settings, QStringLiteral("ViewMode"), QStringLiteral("0"))));
 }
 

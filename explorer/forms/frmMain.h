@@ -18,6 +18,16 @@ class ListViewControl;
 class TreeViewControl;
 }  // namespace toolkit
 
+// Every repaint of the window's own surface re-applies the stored view
+// mode to the grid (applyStoredViewMode, from paintEvent). So every widget
+// on the window is opaque (autoFillBackground): the menu bar, the title
+// strip, the tree, the grid, the grey drag bar and the status bar paint
+// their own backgrounds, and their repaints (a hover, the clock, a fill)
+// stay theirs; List1 is never shown. The one transparent widget is
+// imgSplitter, which shows the window's surface between the tree and the
+// grid. A new transparent widget makes each of its repaints one of the
+// window's, and with it a re-read of the stored view mode: make it opaque
+// (opaque() in frmMain.cpp) unless that is what is meant.
 class frmMain : public QMainWindow {
   Q_OBJECT
 public:
@@ -73,7 +83,7 @@ public:
   void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_browser.cpp (table browser)
 
 protected:
-  void paintEvent(QPaintEvent *event) override;                // applies the stored view mode
+  void paintEvent(QPaintEvent *event) override;                // applyStoredViewMode()
   void resizeEvent(QResizeEvent *event) override;              // frmMain_layout.cpp
   void changeEvent(QEvent *event) override;                    // frmMain_layout.cpp: state changes resize too
   void showEvent(QShowEvent *event) override;                  // frmMain_layout.cpp: the frame becomes known
@@ -81,6 +91,9 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;  // splitter mouse events
 
 private:
+  // Sets the grid's display mode to the one in the settings store, read
+  // leniently (a number's leading part; out of range is clamped).
+  void applyStoredViewMode();
   void Form_Load();
   void Form_Unload();
   void Form_Resize();
