@@ -20,7 +20,7 @@ using toolkit::MsgIcon;
 
 namespace {
 
-QPointer<frmLogon> loadedLogon;
+toolkit::LoadedInstance<frmLogon> logon;
 
 // The password box shows every character as '*'.
 class AsteriskStyle : public QProxyStyle {
@@ -47,12 +47,12 @@ const QString DontWork = QStringLiteral("Don't work ...");
 
 QString DefaultLogonPassword() { return QString::fromUtf8(qgetenv("KORVANE_DEFAULT_LOGON_PASSWORD")); }
 
-frmLogon *frmLogon::loaded() { return toolkit::isLoaded(loadedLogon) ? loadedLogon.data() : nullptr; }
+frmLogon *frmLogon::loaded() { return logon.get(); }
 
 frmLogon *frmLogon::showForm() {
-  if (!loaded()) loadedLogon = new frmLogon;
-  toolkit::showForward(loadedLogon);
-  return loadedLogon;
+  frmLogon *dialog = logon.getOrMake([] { return new frmLogon; });
+  toolkit::showForward(dialog);
+  return dialog;
 }
 
 frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {

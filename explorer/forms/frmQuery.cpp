@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <limits>
@@ -19,24 +18,24 @@ using namespace Module1;
 
 namespace {
 
-QPointer<frmQuery> loadedQuery;
+toolkit::LoadedInstance<frmQuery> query;
 
 }  // namespace
 
-frmQuery *frmQuery::loaded() { return toolkit::isLoaded(loadedQuery) ? loadedQuery.data() : nullptr; }
+frmQuery *frmQuery::loaded() { return query.get(); }
 
 frmQuery *frmQuery::showForm() {
-  if (!loaded()) loadedQuery = new frmQuery;
-  if (!loadedQuery->isVisible()) {
+  frmQuery *dialog = query.getOrMake([] { return new frmQuery; });
+  if (!dialog->isVisible()) {
     // Centred on the screen each time it is shown.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
-      QRect frame = loadedQuery->frameGeometry();
+      QRect frame = dialog->frameGeometry();
       frame.moveCenter(screen->availableGeometry().center());
-      loadedQuery->move(frame.topLeft());
+      dialog->move(frame.topLeft());
     }
   }
-  toolkit::showForward(loadedQuery);
-  return loadedQuery;
+  toolkit::showForward(dialog);
+  return dialog;
 }
 
 frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {

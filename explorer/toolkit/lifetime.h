@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QCloseEvent;
@@ -59,6 +60,23 @@ void registerLoadedWindow(QWidget *window);
 int loadedWindowCount();
 QWidget *loadedWindow(int index);  // nullptr outside 0..count-1
 bool isLoaded(const QWidget *window);
+
+// The one loaded instance of a dialog class: get() is it, or nullptr when
+// none is loaded (never loaded, or unloaded since); getOrMake() makes a
+// fresh one with `make` when none is loaded.
+template <class Dialog>
+class LoadedInstance {
+public:
+  Dialog *get() const { return isLoaded(dialog_) ? dialog_.data() : nullptr; }
+  template <class Make>
+  Dialog *getOrMake(Make make) {
+    if (!get()) dialog_ = make();
+    return dialog_;
+  }
+
+private:
+  QPointer<Dialog> dialog_;
+};
 
 // Unloads a window: its close steps run now (closeByProgram); unless it
 // refuses to close, it leaves the list and is destroyed when idle.
