@@ -136,17 +136,7 @@ void frmLogon::CmdConnect_Click() {
   IsConnected = true;
   toolkit::closeByProgram(this);  // unloads the dialog, destroyed once this is over
 
-  const int32_t status = Q_TrimitQuery(Statements::ShowDatabases);
-  if (status == QUARVO_SENT) {
-    const int32_t rows = Q_fnNrRows();
-    const int32_t columns = Q_fnNrFields();
-    frmMain::instance()->LoadTree(rows, columns);
-  } else if (status == QUARVO_REFUSED) {
-    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {}, ServerMessage());
-  } else {
-    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost, MsgButtons::OK,
-           MsgIcon::Critical, QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
-  }
+  frmMain::instance()->ReadDatabases();
 }
 
 void frmLogon::CmdCancel_Click() { toolkit::closeByProgram(this); }

@@ -1,5 +1,6 @@
 #include "forms/frmMain.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
@@ -102,6 +103,13 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   Tree = new toolkit::TreeViewControl(client);
   opaque(Tree);
   connect(Tree, &toolkit::TreeViewControl::NodeClick, this, &frmMain::Tree_NodeClick);
+  mnuRefreshTree = new QAction(QStringLiteral("Refresh"), Tree);
+  mnuRefreshTree->setShortcut(QKeySequence(Qt::Key_F5));
+  mnuRefreshTree->setShortcutContext(Qt::WidgetShortcut);
+  Tree->addAction(mnuRefreshTree);
+  Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(mnuRefreshTree, &QAction::triggered, this, &frmMain::Tree_Refresh);
+  connect(Tree, &toolkit::TreeViewControl::RefreshRequested, this, &frmMain::Tree_Refresh);
 
   imgSplitter = new QWidget(client);  // transparent: it shows the window's surface
   imgSplitter->setCursor(Qt::SizeHorCursor);

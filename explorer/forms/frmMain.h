@@ -44,6 +44,7 @@ public:
   QAction *mnuExit = nullptr;
   QMenu *mnuQuery = nullptr;
   QAction *mnuSndQuery = nullptr;
+  QAction *mnuRefreshTree = nullptr;  // the tree's context menu and F5
   QWidget *picTitles = nullptr;
   QLabel *lblTitle[2] = {nullptr, nullptr};
   toolkit::TreeViewControl *Tree = nullptr;
@@ -65,6 +66,13 @@ public:
   float innerHeight() const;
 
   // ---- Database tree (frmMain_tree.cpp) ---------------------------------
+  // Sends "show databases;" and loads the tree from its result; a refusal
+  // or a broken link is told in a message box. Logon and refresh.
+  void ReadDatabases();
+  // Reads the databases and their tables again (F5 on the tree, or
+  // "Refresh" in its context menu), keeping the expanded nodes expanded and
+  // the selected node selected where their names still exist.
+  void Tree_Refresh();
   void LoadTree(const int32_t &NrR, const int32_t &NrC);
   void LoadTables(const QString &Operator, const QString &Grupa, const QString &Root);
 

@@ -1,13 +1,19 @@
-// The database tree: the server as root, its databases, their tables.
+// The database tree: the server as root, its databases, their tables; read
+// at logon and again on a refresh.
 #include <quarvo.h>
 
 #include <QListWidget>
+#include <QSet>
 
 #include "forms/frmMain.h"
 #include "state/module1.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"
 
 using namespace Module1;
+using toolkit::MsgBox;
+using toolkit::MsgButtons;
+using toolkit::MsgIcon;
 
 namespace {
 
@@ -22,7 +28,74 @@ QString uniqueKey(const toolkit::TreeViewControl *tree, const QString &key) {
   }
 }
 
+// What a refresh keeps of the tree, by name: the expanded nodes and the
+// selected one. A path is the database's name, then the table's.
+struct TreeState {
+  bool rootExpanded = false;
+  QSet<QString> expandedDatabases;
+  QStringList selected;  // empty: the root; null: nothing selected
+  bool anySelected = false;
+};
+
+TreeState rememberTree(const toolkit::TreeViewControl *tree) {
+  TreeState state;
+  QTreeWidgetItem *root = tree->node(1);
+  if (!root) return state;
+  state.rootExpanded = root->isExpanded();
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->isExpanded()) state.expandedDatabases.insert(root->child(i)->text(0));
+  if (QTreeWidgetItem *item = tree->currentItem(); item && item->isSelected()) {
+    state.anySelected = true;
+    for (; item && item != root; item = item->parent()) state.selected.prepend(item->text(0));
+  }
+  return state;
+}
+
+// The child of `parent` named `name`, or nullptr.
+QTreeWidgetItem *childNamed(QTreeWidgetItem *parent, const QString &name) {
+  for (int i = 0; parent && i < parent->childCount(); ++i)
+    if (parent->child(i)->text(0) == name) return parent->child(i);
+  return nullptr;
+}
+
+void restoreTree(toolkit::TreeViewControl *tree, const TreeState &state) {
+  QTreeWidgetItem *root = tree->node(1);
+  if (!root) return;
+  root->setExpanded(state.rootExpanded);
+  for (int i = 0; i < root->childCount(); ++i)
+    root->child(i)->setExpanded(state.expandedDatabases.contains(root->child(i)->text(0)));
+  if (!state.anySelected) return;
+  QTreeWidgetItem *item = root;
+  for (const QString &name : state.selected) item = childNamed(item, name);
+  if (!item) return;  // gone since
+  tree->setCurrentItem(item);
+  tree->scrollToItem(item);
+}
+
 }  // namespace
+
+void frmMain::ReadDatabases() {
+  const int32_t status = Q_TrimitQuery(Statements::ShowDatabases);
+  if (status == QUARVO_SENT) {
+    const int32_t rows = Q_fnNrRows();
+    const int32_t columns = Q_fnNrFields();
+    LoadTree(rows, columns);
+  } else if (status == QUARVO_REFUSED) {
+    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {}, ServerMessage());
+  } else {
+    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost, MsgButtons::OK,
+           MsgIcon::Critical, QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
+  }
+}
+
+void frmMain::Tree_Refresh() {
+  toolkit::whenIdle(this, [this] {
+    if (!IsConnected) return;  // nothing to read from
+    const TreeState kept = rememberTree(Tree);
+    ReadDatabases();
+    restoreTree(Tree, kept);
+  });
+}
 
 void frmMain::LoadTree(const int32_t &NrR, const int32_t &NrC) {
   Tree->clearNodes();

@@ -1,5 +1,7 @@
 #include "toolkit/treeview.h"
 
+#include <QKeyEvent>
+
 namespace toolkit {
 namespace {
 // Each item carries its insertion index, so a click maps back to a number.
@@ -15,6 +17,10 @@ TreeViewControl::TreeViewControl(QWidget *parent) : QTreeWidget(parent) {
 }
 
 void TreeViewControl::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+    emit RefreshRequested();
+    return;
+  }
   // Moving to another node with the keys chooses it, as a click would.
   QTreeWidgetItem *before = currentItem();
   QTreeWidget::keyPressEvent(event);

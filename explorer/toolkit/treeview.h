@@ -34,6 +34,8 @@ public:
 signals:
   // A node was clicked, or chosen with the keyboard.
   void NodeClick(QTreeWidgetItem *node);
+  // F5 pressed on the tree (also when no shortcut of the window took it).
+  void RefreshRequested();
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
