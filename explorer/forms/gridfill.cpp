@@ -17,6 +17,9 @@ void PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int ce
       const std::string_view cell = cells.fetchRowBytes();
       if (k == 1) item = model.addItem(r, cell);
       else model.setSubItem(item, k - 1, cell);
+      // The in-band "NULL" is also the text of a SQL NULL: only then is it
+      // worth asking which of the two it was.
+      if (cell == QUARVO_TEXT_NULL && Q_fnLastKind() == QUARVO_KIND_SQL_NULL) model.setNull(item, k - 1);
     }
   }
   model.endBulkAppend();

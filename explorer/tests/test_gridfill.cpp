@@ -42,16 +42,20 @@ TEST_F(GridFill, EveryCellLandsWholeInItsPlaceAndEachRowIsAnnouncedBeforeItIsRea
   toolkit::GridModel model;
   const auto calls = pour(
       "SELECT 1, 'a', '' UNION ALL SELECT 2, REPEAT('x', 5000), 'Zürich' UNION ALL "
-      "SELECT 3, NULL, 'last'",
+      "SELECT 3, NULL, 'NULL'",
       model);
   const std::vector<std::pair<int32_t, int>> expected = {{1, 0}, {2, 1}, {3, 2}};
   EXPECT_EQ(calls, expected);
   const std::vector<std::vector<std::string>> cells = {
-      {"1", "a", ""}, {"2", longValue, "Zürich"}, {"3", "NULL", "last"}};
+      {"1", "a", ""}, {"2", longValue, "Zürich"}, {"3", "NULL", "NULL"}};
   ASSERT_EQ(model.itemCount(), 3);
   EXPECT_EQ(model.rowCount(), 3);  // announced once the loop ends
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(model.cellBytes(r, c), cells[size_t(r)][size_t(c)]) << r << "," << c;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(model.cellBytes(r, c), cells[size_t(r)][size_t(c)]) << r << "," << c;
+      // Only the SQL NULL is marked; the four letters are a value.
+      EXPECT_EQ(model.isNull(r, c), r == 2 && c == 1) << r << "," << c;
+    }
 }
 
 TEST_F(GridFill, AnEmptyResultAddsNothing) {
