@@ -117,6 +117,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   imgSplitter->installEventFilter(this);
 
   ListView = new toolkit::ListViewControl(client);
+  connect(ListView, &toolkit::ListViewControl::longTaskStarted, this, &frmMain::ListView_LongTaskStarted);
+  connect(ListView, &toolkit::ListViewControl::longTaskProgress, this, &frmMain::ListView_LongTaskProgress);
+  connect(ListView, &toolkit::ListViewControl::longTaskFinished, this, &frmMain::ListView_LongTaskFinished);
 
   picSplitter = opaque(new QWidget(client));
   QPalette grey = picSplitter->palette();

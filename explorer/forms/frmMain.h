@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QLabel;
+class frmPercent;
 class QListWidget;
 class QMenu;
 class QAction;
@@ -82,6 +83,10 @@ public:
   // pop-up (the loop itself: PourResult, gridfill.h). `cellWidth` is the
   // width of the cell buffer.
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
+  // A long task of the grid (a save) shows its progress in the pop-up.
+  void ListView_LongTaskStarted();
+  void ListView_LongTaskProgress(int percent);
+  void ListView_LongTaskFinished();
 
   // ---- Handlers ------------------------------------------------------------
   void mnuConnect_Click();                     // frmMain_session.cpp
@@ -113,4 +118,5 @@ private:
   // Outer size asked for at load, applied again once the frame is known.
   float loadWidth_ = 0, loadHeight_ = 0;
   bool shownOnce_ = false;
+  frmPercent *taskPopup_ = nullptr;  // while a long task of the grid runs
 };

@@ -1,5 +1,5 @@
-// The result grid: emptying it, and pouring the bridge's current result
-// into it under the progress pop-up.
+// The result grid: emptying it, pouring the bridge's current result into it
+// under the progress pop-up, and the pop-up for the grid's own long tasks.
 #include <quarvo.h>
 
 #include <memory>
@@ -62,4 +62,21 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   PourResult(*ListView->model(), rows, columns, cellWidth,
              [&](int32_t r) { popup->setPercent(frmPercent::percentLoaded(r, rows)); });
   popup.reset();
+}
+
+void frmMain::ListView_LongTaskStarted() {
+  delete taskPopup_;
+  taskPopup_ = new frmPercent(this);
+  reportMissingProgressBar(*taskPopup_);
+  taskPopup_->show();
+  toolkit::WaitUntilExposed(taskPopup_, PopupExposeLimitMs);
+}
+
+void frmMain::ListView_LongTaskProgress(int percent) {
+  if (taskPopup_) taskPopup_->setPercent(int16_t(percent));
+}
+
+void frmMain::ListView_LongTaskFinished() {
+  delete taskPopup_;
+  taskPopup_ = nullptr;
 }

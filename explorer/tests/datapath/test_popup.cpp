@@ -2,7 +2,10 @@
 // first percentage is set, without timers running meanwhile.
 #include <gmock/gmock.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 
 #include "driver.h"
@@ -94,6 +97,29 @@ TEST_F(PopUp, WithoutItsProgressBarTheFillSaysWhyOnceAndGoesOn) {
 
 // Rounded from the double quotient r / rows * 100, halves to even: where
 // the exact share is a half the quotient may fall on either side of it.
+// A save of the grid shows its progress in the same pop-up, from 0 to 100,
+// and the pop-up goes when the save is over.
+TEST_F(PopUp, ASaveOfTheGridShowsItsProgress) {
+  logonAsTestUser();
+  click(tableNode("kv_popup_off", "rows"));
+  ASSERT_EQ(grid()->rowCount(), 300);
+  std::vector<int16_t> seen;
+  bool shownWhileSaving = true;
+  frmPercent::setPercentObserver([&](int16_t p) {
+    seen.push_back(p);
+    shownWhileSaving &= shownPopUp() != nullptr;
+  });
+  const QString path = QDir::temp().filePath("kv_popup_save.csv");
+  EXPECT_TRUE(main->ListView->saveCsv(path));
+  frmPercent::setPercentObserver({});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(shownWhileSaving);
+  EXPECT_EQ(shownPopUp(), nullptr) << "gone once the save is over";
+  QFile::remove(path);
+}
+
 TEST(PercentLoaded, RoundsTheDoubleQuotientHalvesToEven) {
   struct Case {
     int32_t row, rows;
