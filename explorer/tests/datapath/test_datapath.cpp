@@ -86,6 +86,15 @@ protected:
         "DROP DATABASE IF EXISTS `kv_ünï日本`; DROP DATABASE IF EXISTS localhost; DROP USER IF EXISTS "
         "'kv_limited'@'127.0.0.1';");
   }
+
+  // Logged on, kv_shop.one in the grid (kv_shop the current database), no
+  // message recorded, then the query dialog opened.
+  frmQuery *openQueryOnShop() {
+    logonAsTestUser();
+    click(tableNode("kv_shop", "one"));
+    messages.shown.clear();
+    return openQuery();
+  }
 };
 
 // ---- Logon -----------------------------------------------------------------
@@ -516,15 +525,10 @@ TEST_F(DataPath, ClosingTheMainWindowDuringAFillWaitsForIt) {
 
 // ---- Query dialog -------------------------------------------------------------
 
-TEST_F(DataPath, QueryDialogOutcomesAndHistory) {
-  logonAsTestUser();
-  messages.shown.clear();
-  frmQuery *q = openQuery();
+TEST_F(DataPath, QueryAcceptedWithoutAResultTellsSoAndKeepsTheGrid) {
+  frmQuery *q = openQueryOnShop();
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->windowTitle(), "Send Quey");
-
-  // Accepted without a result: a message, the history grows, the grid stays.
-  click(tableNode("kv_shop", "one"));
   send(q, "USE kv_shop");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].prompt, "Command USE kv_shop was send successfuly.");
@@ -533,45 +537,68 @@ TEST_F(DataPath, QueryDialogOutcomesAndHistory) {
   EXPECT_TRUE(q->txtQuery->text().isEmpty());
   EXPECT_TRUE(q->isVisible());
   EXPECT_EQ(grid()->rowCount(), 1);
-
-  // Refused: a message, no history entry, the box emptied.
-  send(q, "SELEKT nonsense", /*withEnter=*/true);
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].prompt, "Your Query is not send successful !");
-  EXPECT_TRUE(q->txtQuery->text().isEmpty());
   EXPECT_EQ(q->Combo1->count(), 1);
+}
 
-  // A result: the grid shows it and the dialog hides, keeping its history.
+TEST_F(DataPath, QueryRefusedTellsSoWithoutAHistoryEntry) {
+  frmQuery *q = openQueryOnShop();
+  ASSERT_NE(q, nullptr);
+  send(q, "SELEKT nonsense", /*withEnter=*/true);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].prompt, "Your Query is not send successful !");
+  EXPECT_TRUE(q->txtQuery->text().isEmpty());
+  EXPECT_EQ(q->Combo1->count(), 0);
+}
+
+TEST_F(DataPath, QueryResultFillsTheGridAndHidesTheDialogKeepingItsHistory) {
+  frmQuery *q = openQueryOnShop();
+  ASSERT_NE(q, nullptr);
   send(q, "SELECT n, n * 2 AS twice FROM eight WHERE n <= 2", /*withEnter=*/true);
-  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown.size(), 0u);
   EXPECT_FALSE(q->isVisible());
   EXPECT_EQ(headers(), QStringList({"n", "twice"}));
   ASSERT_EQ(grid()->rowCount(), 2);
   EXPECT_EQ(row(1), QStringList({"2", "4"}));
 
-  // Columns without rows still fill the grid (headers only).
   q = openQuery();
-  ASSERT_EQ(q->Combo1->count(), 2);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->Combo1->count(), 1);
+  EXPECT_EQ(q->Combo1->itemText(0), "SELECT n, n * 2 AS twice FROM eight WHERE n <= 2");
+}
+
+TEST_F(DataPath, QueryColumnsWithoutRowsFillTheGridWithHeadersOnly) {
+  frmQuery *q = openQueryOnShop();
+  ASSERT_NE(q, nullptr);
   send(q, "SELECT * FROM empty_one");
   EXPECT_EQ(headers(), QStringList({"a", "b", "c"}));
   EXPECT_EQ(grid()->rowCount(), 0);
+}
 
-  // Picking from the history fills the box without sending; the same
-  // statement sent again enters the history twice.
-  q = openQuery();
+TEST_F(DataPath, QueryPickedFromTheHistoryIsNotSentAndEntersTheHistoryAgain) {
+  frmQuery *q = openQueryOnShop();
+  ASSERT_NE(q, nullptr);
+  send(q, "USE kv_shop");
+  send(q, "DO 1");
+  ASSERT_EQ(q->Combo1->count(), 2);
+  messages.shown.clear();
+
   q->Combo1->setCurrentIndex(0);
   emit q->Combo1->activated(0);
   EXPECT_EQ(q->txtQuery->text(), "USE kv_shop");
-  EXPECT_EQ(messages.shown.size(), 2u) << "picking sends nothing";
+  EXPECT_EQ(messages.shown.size(), 0u) << "picking sends nothing";
   QTest::keyClick(q->txtQuery, Qt::Key_Return);
-  EXPECT_EQ(q->Combo1->count(), 4);
-  EXPECT_EQ(q->Combo1->itemText(3), "USE kv_shop");
+  EXPECT_EQ(q->Combo1->count(), 3);
+  EXPECT_EQ(q->Combo1->itemText(2), "USE kv_shop");
   EXPECT_EQ(q->Combo1->itemText(0), "USE kv_shop");
+}
 
-  // An empty statement is sent too; the server decides.
-  const size_t before = messages.shown.size();
+// An empty statement is sent too; the server decides.
+TEST_F(DataPath, QueryEmptyIsSentAndRefused) {
+  frmQuery *q = openQueryOnShop();
+  ASSERT_NE(q, nullptr);
+  ASSERT_TRUE(q->txtQuery->text().isEmpty());
   QTest::mouseClick(q->CmdSend, Qt::LeftButton);
-  ASSERT_EQ(messages.shown.size(), before + 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown.back().prompt, "Your Query is not send successful !");
 }
 
