@@ -4,24 +4,15 @@
 
 #include <string>
 
+#include "bridgesession.h"
 #include "state/module1.h"
-#include "testenv.h"
 
-using korvane::test::TestDb;
 using Module1::FixedWidthBuffer;
 
 namespace {
 
-class BufferReader : public ::testing::Test {
+class BufferReader : public korvane::test::BridgeSession {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(TestDb::hasServer());
-    ASSERT_EQ(Q_fnConecteaza(TestDb::host().c_str(), TestDb::user().c_str(), TestDb::password().c_str(), 0), 1);
-  }
-  void TearDown() override {
-    Q_FreeMe();
-    Q_fnClose();
-  }
   static void query(const std::string &sql) {
     ASSERT_EQ(Q_TrimitQuery(sql.c_str()), 0) << sql;
     Q_fnNrRows();

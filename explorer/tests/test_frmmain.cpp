@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <array>
 #include <memory>
 
 #include "forms/frmLogon.h"
@@ -415,6 +416,23 @@ TEST_F(FrmMain, SizeControlsClampsItsArgumentInPlace) {
 // The layout's numbers, steps 1 to 14 in one pure function: the splitter
 // brought into range, the list view's right edge at outer width - 100, and
 // a refused size leaving what the control holds for the steps after it.
+// A plan's values in the order of the steps.
+std::array<float, 13> stepValues(const mainlayout::Plan &p) {
+  return {p.x,
+          p.treeWidth,
+          p.splitterLeft,
+          p.listViewLeft,
+          p.listViewWidth,
+          p.caption0Width,
+          p.caption1Left,
+          p.caption1Width,
+          p.listViewTop,
+          p.treeHeight,
+          p.listViewHeight,
+          p.splitterTop,
+          p.splitterHeight};
+}
+
 TEST(MainLayout, ThePlanForEachSplitAndWindow) {
   struct Case {
     const char *what;
@@ -454,34 +472,8 @@ TEST(MainLayout, ThePlanForEachSplitAndWindow) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const mainlayout::Plan p = mainlayout::plan(c.in);
-    const float got[] = {p.x,
-                         p.treeWidth,
-                         p.splitterLeft,
-                         p.listViewLeft,
-                         p.listViewWidth,
-                         p.caption0Width,
-                         p.caption1Left,
-                         p.caption1Width,
-                         p.listViewTop,
-                         p.treeHeight,
-                         p.listViewHeight,
-                         p.splitterTop,
-                         p.splitterHeight};
-    const float want[] = {c.out.x,
-                          c.out.treeWidth,
-                          c.out.splitterLeft,
-                          c.out.listViewLeft,
-                          c.out.listViewWidth,
-                          c.out.caption0Width,
-                          c.out.caption1Left,
-                          c.out.caption1Width,
-                          c.out.listViewTop,
-                          c.out.treeHeight,
-                          c.out.listViewHeight,
-                          c.out.splitterTop,
-                          c.out.splitterHeight};
-    for (size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], want[i]) << "step value " << i;
+    const auto got = stepValues(mainlayout::plan(c.in)), want = stepValues(c.out);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "step value " << i;
   }
 }
 

@@ -5,25 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "bridgesession.h"
 #include "forms/gridfill.h"
 #include "state/module1.h"
-#include "testenv.h"
 #include "toolkit/gridmodel.h"
-
-using korvane::test::TestDb;
 
 namespace {
 
-class GridFill : public ::testing::Test {
+class GridFill : public korvane::test::BridgeSession {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(TestDb::hasServer());
-    ASSERT_EQ(Q_fnConecteaza(TestDb::host().c_str(), TestDb::user().c_str(), TestDb::password().c_str(), 0), 1);
-  }
-  void TearDown() override {
-    Q_FreeMe();
-    Q_fnClose();
-  }
   // Sends `sql` and pours its result into `model`; returns the rows each
   // beforeRow call saw, with the items the model held at that moment.
   std::vector<std::pair<int32_t, int>> pour(const std::string &sql, toolkit::GridModel &model) {

@@ -31,16 +31,6 @@ xs_logon kv_bigcell
 now() { date +%s.%N; }
 elapsed() { awk -v t1="$(now)" -v t0="$1" 'BEGIN { printf "%.2f", t1 - t0 }'; }
 
-# until_gone NAME SECONDS: waits for the window to go, at most SECONDS.
-until_gone() {
-  local end=$(($(date +%s) + $2))
-  while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
-    [ "$(date +%s)" -lt "$end" ] || return 1
-    kill -0 "$korvane" 2>/dev/null || return 1
-    sleep 0.1
-  done
-}
-
 # send STATEMENT: the query dialog from the main window's Ctrl+Q, the
 # statement typed and sent with Enter; waits until the fill is done.
 send() {

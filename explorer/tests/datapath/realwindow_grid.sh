@@ -37,15 +37,6 @@ export KORVANE_DEFAULT_LOGON_PASSWORD=rgrid-pw
 xs_start_korvane
 xs_logon kv_rgrid
 
-until_gone() {  # until_gone NAME SECONDS
-  local end=$(($(date +%s) + $2))
-  while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
-    [ "$(date +%s)" -lt "$end" ] || return 1
-    kill -0 "$korvane" 2>/dev/null || return 1
-    sleep 0.1
-  done
-}
-
 # The result from the query dialog (Ctrl+Q, typed, Enter).
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+q

@@ -3,7 +3,7 @@
 # events through XTEST, pixels from screenshots.
 #
 #   source xsession.sh BIN_DIR   sets bin, port, work; sql, fail, window,
-#                                gone, xs_start_xvfb, xs_start_korvane,
+#                                gone, until_gone, xs_start_xvfb, xs_start_korvane,
 #                                xs_open_menu, xs_logon_dialog, xs_logon
 set -euo pipefail
 bin=${1:?usage: source xsession.sh BIN_DIR}
@@ -87,6 +87,17 @@ gone() {  # gone NAME: no visible window with that title is left
     sleep 0.1
   done
   return 1
+}
+
+# until_gone NAME SECONDS: waits for the window to go, at most SECONDS
+# (longer than gone's 10 s, for a window that stays while work is done).
+until_gone() {
+  local end=$(($(date +%s) + $2))
+  while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    [ "$(date +%s)" -lt "$end" ] || return 1
+    kill -0 "$korvane" 2>/dev/null || return 1
+    sleep 0.1
+  done
 }
 
 menu_shown() {  # true while one of Korvane's pop-up menus is on screen
