@@ -333,7 +333,9 @@ TEST(ListView, DoubleClickOnACellOpensAViewerWithTheWholeValue) {
     ASSERT_LE(b.length(), 10000);
     ASSERT_FALSE(b.text().endsWith(QChar(0xD83D))) << "a cut between the halves of a surrogate pair";
     // The value has no empty line: CR LF is one line break, not two.
-    if (b.next().isValid()) ASSERT_FALSE(b.text().isEmpty()) << "block " << b.blockNumber();
+    if (b.next().isValid()) {
+      ASSERT_FALSE(b.text().isEmpty()) << "block " << b.blockNumber();
+    }
   }
 
   // Copying gives the value back as it is: all of it, or a part that

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "toolkit/cellviewer.h"
+#include "toolkit/csvfile.h"
 #include "toolkit/findbar.h"
 #include "toolkit/toolkit.h"
 
@@ -62,6 +67,7 @@ ListViewControl::ListViewControl(QWidget *parent)
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->installEventFilter(this);
+    v->viewport()->installEventFilter(this);
     connect(v, &QAbstractItemView::doubleClicked, this, &ListViewControl::openCellViewer);
   }
   // A million items are laid out a batch at a time, all of one size.
@@ -202,11 +208,19 @@ void ListViewControl::showSortIndicator() {
   header->setSortIndicator(model_->sortColumn(), model_->sortOrder());
 }
 
-QString ListViewControl::selectedRowsText() const {
+QString ListViewControl::selectedRowsText(bool withColumnNames) const {
   const QItemSelectionModel *selection = currentView()->selectionModel();
   if (!selection) return {};
   std::set<int> rows;
   for (const QModelIndex &i : selection->selectedIndexes()) rows.insert(i.row());
+  QString names;
+  if (withColumnNames) {
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      if (c > 0) names += u'\t';
+      names += model_->columnText(c);
+    }
+    names += u'\n';
+  }
   std::string text;
   for (int row : rows) {
     if (row != *rows.begin()) text += '\n';
@@ -215,7 +229,7 @@ QString ListViewControl::selectedRowsText() const {
       text += model_->cellBytes(row, c);
     }
   }
-  return QString::fromStdString(text);
+  return names + QString::fromStdString(text);
 }
 
 void ListViewControl::openFind() { findBar_->open(); }
@@ -238,15 +252,101 @@ void ListViewControl::find(bool backward) {
   view->scrollTo(shown);
 }
 
-// Ctrl+C in a view: the selected rows whole, not the view's own copy of the
-// current cell's shown text.
+// Ctrl+C in a view: the selected rows whole, not the view's own copy of
+// the current cell's shown text. The context menu by mouse (on a
+// viewport) and by keyboard (on a view), once while one is open.
 bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) &&
-      watched == currentView()) {
-    if (currentView()->selectionModel()->hasSelection()) QGuiApplication::clipboard()->setText(selectedRowsText());
+  QAbstractItemView *view = currentView();
+  if (event->type() == QEvent::KeyPress && watched == view) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      if (view->selectionModel()->hasSelection()) QGuiApplication::clipboard()->setText(selectedRowsText());
+      return true;
+    }
+    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+      contextMenuAtCurrentCell();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
+    const auto *menu = static_cast<QContextMenuEvent *>(event);
+    if (QApplication::activePopupWidget()) return true;
+    if (menu->reason() == QContextMenuEvent::Mouse && watched == view->viewport())
+      showContextMenu(view->indexAt(menu->pos()), menu->globalPos());
+    else contextMenuAtCurrentCell();
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void ListViewControl::contextMenuAtCurrentCell() {
+  QAbstractItemView *view = currentView();
+  const QModelIndex current = view->currentIndex();
+  const QRect cell = view->visualRect(current);
+  const QPoint at = cell.isValid() ? cell.center() : view->viewport()->rect().center();
+  showContextMenu(current, view->viewport()->mapToGlobal(at));
+}
+
+void ListViewControl::showContextMenu(const QModelIndex &cell, const QPoint &globalPos) {
+  auto *menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool selected = currentView()->selectionModel()->hasSelection();
+  const QPersistentModelIndex at = cell;
+  // Each item is a user action: it waits while something else runs.
+  const auto item = [&](const QString &text, bool enabled, std::function<void()> action) {
+    QAction *a = menu->addAction(text);
+    a->setEnabled(enabled);
+    connect(a, &QAction::triggered, this, [this, action] { whenIdle(this, action); });
+  };
+  item(tr("Copy"), selected, [this] { QGuiApplication::clipboard()->setText(selectedRowsText()); });
+  item(tr("Copy with column names"), selected,
+       [this] { QGuiApplication::clipboard()->setText(selectedRowsText(true)); });
+  menu->addSeparator();
+  item(tr("View value\u2026"), cell.isValid(), [this, at] { openCellViewer(at); });
+  item(tr("Find\u2026"), true, [this] { openFind(); });
+  menu->addSeparator();
+  item(tr("Save as CSV\u2026"), model_->columnCount() > 0, [this] { saveCsvAs(); });
+  menu->popup(globalPos);
+}
+
+namespace {
+
+ListViewControl::SavePathPrompt &savePathPrompt() {
+  static ListViewControl::SavePathPrompt prompt;
+  return prompt;
+}
+
+}  // namespace
+
+ListViewControl::SavePathPrompt ListViewControl::setSavePathPrompt(SavePathPrompt prompt) {
+  return std::exchange(savePathPrompt(), std::move(prompt));
+}
+
+void ListViewControl::saveCsvAs() {
+  const QString suggested = QDir::home().filePath(QStringLiteral("result.csv"));
+  QString path;
+  if (savePathPrompt()) {
+    path = savePathPrompt()(suggested);
+  } else {
+    QFileDialog dialog(this, tr("Save as CSV"), suggested, tr("CSV files (*.csv)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(suggested);
+    const BusyScope busy;  // a modal loop: the user's other actions wait
+    if (dialog.exec() == QDialog::Accepted) path = dialog.selectedFiles().value(0);
+  }
+  if (!path.isEmpty()) saveCsv(path);
+}
+
+bool ListViewControl::saveCsv(const QString &path) {
+  const BusyScope busy;
+  emit longTaskStarted();
+  const QString failure = writeCsv(*model_, path, [this](int percent) { emit longTaskProgress(percent); });
+  emit longTaskFinished();
+  if (failure.isEmpty()) return true;
+  MsgBox(tr("The file %1 could not be saved: %2").arg(path, failure), MsgButtons::OK, MsgIcon::Critical);
+  return false;
 }
 
 void ListViewControl::openCellViewer(const QModelIndex &index) {

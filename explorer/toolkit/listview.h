@@ -4,6 +4,7 @@
 
 #include <QPersistentModelIndex>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "toolkit/gridfind.h"
@@ -57,10 +58,29 @@ public:
   //
   // A row shows only the start of each cell; the whole values stay
   // reachable. Ctrl+C puts the selected rows on the clipboard as
-  // tab-separated text, a line per row, every cell whole (a NULL as the
-  // text "NULL"); a double-click on a cell opens a CellViewer
-  // (cellviewer.h) with its whole value.
-  QString selectedRowsText() const;
+  // tab-separated text, a line per row in the view's order, every cell
+  // whole (a NULL as the text "NULL"); with column names, a line of them
+  // first. A double-click on a cell opens a CellViewer (cellviewer.h) with
+  // its whole value.
+  QString selectedRowsText(bool withColumnNames = false) const;
+
+  // The context menu (right button; the Menu key or Shift+F10 at the
+  // current cell): "Copy", "Copy with column names", "View value…" (the
+  // cell under the mouse, or the current one), "Find…", "Save as CSV…".
+  //
+  // Save as CSV asks for a file (the prompt below) and saves every row in
+  // the view's order (csvfile.h), under a BusyScope, telling its progress
+  // through the long-task signals. saveCsv is the save itself: true when
+  // done; on failure it says so in a message box (naming the file and the
+  // system's reason) and returns false, no file left behind.
+  bool saveCsv(const QString &path);
+  void saveCsvAs();
+
+  // Where Save as CSV asks for its file: the real one is a file dialog
+  // offering `suggested`; tests answer instead. An empty answer cancels.
+  // Returns the previous prompt; an empty one restores the dialog.
+  using SavePathPrompt = std::function<QString(const QString &suggested)>;
+  static SavePathPrompt setSavePathPrompt(SavePathPrompt prompt);
 
   // Find: Ctrl+F opens the find bar (findbar.h) under the grid; Enter or
   // F3 goes to the next cell whose whole value holds its text (gridfind.h),
@@ -74,10 +94,19 @@ public:
     return findBar_;
   }
 
+signals:
+  // A long save: the window shows its progress pop-up meanwhile. Progress
+  // comes only when the percent changes.
+  void longTaskStarted();
+  void longTaskProgress(int percent);  // 0..100
+  void longTaskFinished();
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  void showContextMenu(const QModelIndex &cell, const QPoint &globalPos);
+  void contextMenuAtCurrentCell();
   void openCellViewer(const QModelIndex &index);
   void sortByHeader(int column);
   void showSortIndicator();

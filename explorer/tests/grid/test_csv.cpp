@@ -1,0 +1,199 @@
+// Save as CSV: the fields of the file, the order of its rows, its
+// progress, and the failures that leave nothing behind.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+
+#include "gridtest.h"
+#include "qtprint.h"
+#include "toolkit/csvfile.h"
+#include "toolkit/toolkit.h"
+
+using gridtest::Cell;
+using gridtest::Grid;
+using gridtest::Null;
+using gridtest::repeated;
+using toolkit::ListViewControl;
+
+namespace {
+
+std::string readFile(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "(no file)";
+  return f.readAll().toStdString();
+}
+
+// Message boxes answered and kept for the test.
+struct Boxes {
+  std::vector<toolkit::MsgBoxRequest> shown;
+  toolkit::MsgBoxResponder old = toolkit::setMsgBoxResponder([this](const toolkit::MsgBoxRequest &r) {
+    shown.push_back(r);
+    return toolkit::MsgResult::OK;
+  });
+  ~Boxes() { toolkit::setMsgBoxResponder(old); }
+};
+
+TEST(GridCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  struct Case {
+    Cell value;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {"lf\nhere", "\"lf\nhere\""},
+      {"crlf\r\nhere", "\"crlf\r\nhere\""},
+      {"", "\"\""},
+      {Null, ""},
+      {"NULL", "NULL"},
+      {"Zürich ✓", "Zürich ✓"},
+      {"  spaces kept  ", "  spaces kept  "},
+      {"tab\there", "tab\there"},
+      {"semi;colon", "semi;colon"},
+  };
+  QTemporaryDir dir;
+  Grid g({}, 2);
+  g.lv.clearColumnHeaders();
+  g.lv.addColumnHeader("n", 1000);
+  g.lv.addColumnHeader("value, \"quoted\"", 1000);
+  std::string expected = "n,\"value, \"\"quoted\"\"\"\r\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    g.fill({{std::to_string(i), cases[i].value}});
+    expected += std::to_string(i) + "," + cases[i].field + "\r\n";
+  }
+  const QString path = dir.filePath("fields.csv");
+  Boxes boxes;
+  ASSERT_TRUE(g.lv.saveCsv(path));
+  EXPECT_TRUE(boxes.shown.empty());
+  const std::string written = readFile(path);
+  EXPECT_EQ(written, expected);
+  // Line by line, for a readable failure.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string line = std::to_string(i) + "," + cases[i].field + "\r\n";
+    EXPECT_NE(written.find(line), std::string::npos) << "row " << i << ": " << line;
+  }
+}
+
+// Every row in the view's order, every value whole; the long task told.
+TEST(GridCsv, TheViewsRowsWholeInItsOrderWithProgress) {
+  const std::string big = repeated("0123456789", 100000);
+  std::vector<std::vector<Cell>> rows;
+  for (int r = 0; r < 1000; ++r) rows.push_back({std::to_string(r), r == 500 ? big : "v" + std::to_string(r % 7)});
+  Grid g(rows, 2);
+  g.lv.model()->sort(1, Qt::DescendingOrder);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("all.csv");
+  QSignalSpy started(&g.lv, &ListViewControl::longTaskStarted), finished(&g.lv, &ListViewControl::longTaskFinished);
+  std::vector<int> percents;
+  bool busy = true;
+  QObject::connect(&g.lv, &ListViewControl::longTaskProgress, [&](int p) {
+    percents.push_back(p);
+    busy = busy && !toolkit::isIdle();
+  });
+  ASSERT_TRUE(g.lv.saveCsv(path));
+  EXPECT_EQ(started.count(), 1);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_TRUE(busy) << "saved under a BusyScope";
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  for (size_t i = 1; i < percents.size(); ++i) EXPECT_LT(percents[i - 1], percents[i]) << "only when it changes";
+  EXPECT_GE(percents.size(), 100u);
+
+  std::string expected = "c0,c1\r\n";
+  for (int r = 0; r < g.lv.model()->rowCount(); ++r)
+    expected += std::string(g.lv.model()->cellBytes(r, 0)) + "," + std::string(g.lv.model()->cellBytes(r, 1)) + "\r\n";
+  EXPECT_EQ(readFile(path), expected);
+  EXPECT_NE(expected.find("500," + big + "\r\n"), std::string::npos);
+  EXPECT_TRUE(expected.starts_with("c0,c1\r\n6,v6\r\n13,v6\r\n")) << "descending by c1, ties in stored order";
+}
+
+// A failed save: one Critical box naming the file and the system's
+// reason, no file of the save left in the folder, an older file as it was.
+TEST(GridCsv, AFailedSaveLeavesNothingBehindAndSaysWhy) {
+  std::vector<std::vector<Cell>> rows;
+  for (int r = 0; r < 20000; ++r) rows.push_back({std::to_string(r), repeated("data,", 40)});
+  Grid g(rows, 2);
+  struct Case {
+    const char *what;
+    std::function<QString(const QString &dir)> target;  // prepares the folder, gives the target
+    std::string reason;                                 // in the box; "" when the system's text is not known here
+    std::function<void()> undo;
+  };
+  struct rlimit oldLimit {};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  const Case cases[] = {
+      {"a file-size limit (EFBIG)",
+       [&](const QString &dir) {
+         const QString path = dir + "/big.csv";
+         QFile old(path);
+         EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+         old.write("older file\n");
+         old.close();
+         signal(SIGXFSZ, SIG_IGN);
+         struct rlimit small = oldLimit;
+         small.rlim_cur = 64 * 1024;
+         setrlimit(RLIMIT_FSIZE, &small);
+         return path;
+       },
+       std::strerror(EFBIG),
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &oldLimit);
+         signal(SIGXFSZ, SIG_DFL);
+       }},
+      {"a folder",
+       [](const QString &dir) {
+         QDir(dir).mkdir("folder.csv");
+         return dir + "/folder.csv";
+       },
+       "", [] {}},
+      {"a folder that does not exist", [](const QString &dir) { return dir + "/missing/x.csv"; }, "", [] {}},
+      // Root writes into any folder of a disk; sysfs refuses it new files.
+      {"a folder without write permission",
+       [](const QString &dir) {
+         if (geteuid() == 0) return QString("/sys/korvane-grid-test.csv");
+         QDir(dir).mkdir("locked");
+         QFile::setPermissions(dir + "/locked", QFile::ReadOwner | QFile::ExeOwner);
+         return dir + "/locked/x.csv";
+       },
+       std::strerror(EACCES), [] {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString target = c.target(dir.path());
+    const QDir folder = QFileInfo(target).dir();
+    const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList before = entries();
+    const std::string old = readFile(target);
+    Boxes boxes;
+    QSignalSpy finished(&g.lv, &ListViewControl::longTaskFinished);
+    const bool saved = g.lv.saveCsv(target);
+    c.undo();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const toolkit::MsgBoxRequest &box = boxes.shown[0];
+    EXPECT_EQ(box.icon, toolkit::MsgIcon::Critical);
+    EXPECT_TRUE(box.prompt.startsWith("The file " + target + " could not be saved: ")) << box.prompt.toStdString();
+    const QString reason = box.prompt.mid(("The file " + target + " could not be saved: ").size());
+    EXPECT_FALSE(reason.trimmed().isEmpty());
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(reason.contains(QString::fromStdString(c.reason))) << reason.toStdString();
+    }
+    EXPECT_EQ(entries(), before) << "no partial or temporary file";
+    EXPECT_TRUE(readFile(target) == old) << "an older file stays as it was";
+  }
+}
+
+}  // namespace

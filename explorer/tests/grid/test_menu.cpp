@@ -1,0 +1,185 @@
+// The grid's context menu: its items, what each does, and how the mouse
+// and the keyboard open it.
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "gridtest.h"
+#include "qtprint.h"
+#include "toolkit/cellviewer.h"
+#include "toolkit/findbar.h"
+#include "toolkit/toolkit.h"
+
+using gridtest::Cell;
+using gridtest::Grid;
+using gridtest::Null;
+using toolkit::CellViewer;
+using toolkit::ListViewControl;
+
+namespace {
+
+QMenu *openMenu() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }
+
+QStringList itemTexts(QMenu *menu) {
+  QStringList texts;
+  for (QAction *a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  return texts;
+}
+
+// Chooses an item of the open menu, as a click on it would.
+void choose(const QString &text) {
+  QMenu *menu = openMenu();
+  ASSERT_NE(menu, nullptr) << "no menu open";
+  QAction *item = nullptr;
+  for (QAction *a : menu->actions())
+    if (a->text() == text) item = a;
+  ASSERT_NE(item, nullptr) << text.toStdString();
+  ASSERT_TRUE(item->isEnabled()) << text.toStdString();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  QApplication::processEvents();
+}
+
+// Opens the menu with the right button on a cell: the click, and the
+// context menu event the window system sends with it (QTest sends none).
+void rightClick(Grid &g, int row, int column) {
+  QWidget *viewport = g.view()->viewport();
+  const QPoint at = g.cellRect(row, column).center();
+  QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &menu);
+  QApplication::processEvents();
+}
+
+const Cell bigValue = gridtest::repeated("v", 1000) + "end";
+const std::vector<std::vector<Cell>> rows = {{"1", "Earth", Null}, {"2", "Mars", *bigValue}, {"3", "a\tb", "x"}};
+
+TEST(GridMenu, TheRightButtonOpensTheItemsOnTheCellUnderIt) {
+  Grid g(rows);
+  rightClick(g, 1, 2);
+  QMenu *menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemTexts(menu),
+            (QStringList{"Copy", "Copy with column names", "View value\u2026", "Find\u2026", "Save as CSV\u2026"}));
+  choose("View value\u2026");
+  auto *viewer = g.lv.findChild<CellViewer *>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->windowTitle(), "c2");
+  EXPECT_EQ(viewer->value().toStdString(), *bigValue);
+  delete viewer;
+
+  // A NULL's viewer.
+  rightClick(g, 0, 2);
+  choose("View value\u2026");
+  viewer = g.lv.findChild<CellViewer *>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isNull());
+  delete viewer;
+}
+
+TEST(GridMenu, CopyItemsGiveTheSelectedRowsWithAndWithoutNames) {
+  Grid g(rows);
+  struct Case {
+    QString item, clip;
+  };
+  const Case cases[] = {
+      {"Copy", "2\tMars\t" + QString::fromStdString(*bigValue) + "\n3\ta\tb\tx"},
+      {"Copy with column names", "c0\tc1\tc2\n2\tMars\t" + QString::fromStdString(*bigValue) + "\n3\ta\tb\tx"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item.toStdString());
+    g.click(1, 0);
+    g.view()->selectionModel()->select(g.lv.model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QGuiApplication::clipboard()->setText("(not copied)");
+    QTest::keyClick(g.view(), Qt::Key_Menu);  // the selection stays as it is
+    choose(c.item);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clip);
+  }
+  // The right button selects the row under it; the same separators as
+  // Ctrl+C; a NULL as the text "NULL".
+  rightClick(g, 0, 0);
+  choose("Copy with column names");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "c0\tc1\tc2\n1\tEarth\tNULL");
+  EXPECT_EQ(g.copy(), "1\tEarth\tNULL");
+}
+
+TEST(GridMenu, FindAndSaveAsCsv) {
+  Grid g(rows);
+  rightClick(g, 0, 0);
+  choose("Find\u2026");
+  EXPECT_TRUE(g.lv.findBar()->isVisible());
+  EXPECT_TRUE(g.lv.findBar()->lineEdit()->hasFocus());
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("out.csv");
+  QStringList suggested;
+  QString answer = path;
+  const auto old = ListViewControl::setSavePathPrompt([&](const QString &s) {
+    suggested << s;
+    return answer;
+  });
+  rightClick(g, 0, 0);
+  choose("Save as CSV\u2026");
+  ASSERT_EQ(suggested.size(), 1);
+  EXPECT_EQ(suggested[0], QDir::home().filePath("result.csv"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "c0,c1,c2\r\n1,Earth,\r\n2,Mars," + *bigValue + "\r\n3,a\tb,x\r\n");
+  file.close();
+
+  // Cancelled: no file, no box.
+  answer.clear();
+  QFile::remove(path);
+  int boxes = 0;
+  const auto oldBox = toolkit::setMsgBoxResponder([&](const toolkit::MsgBoxRequest &) {
+    ++boxes;
+    return toolkit::MsgResult::OK;
+  });
+  rightClick(g, 0, 0);
+  choose("Save as CSV\u2026");
+  EXPECT_EQ(suggested.size(), 2);
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(boxes, 0);
+  toolkit::setMsgBoxResponder(oldBox);
+  ListViewControl::setSavePathPrompt(old);
+}
+
+// The Menu key and Shift+F10 open it at the current cell; so does the
+// keyboard's context menu event a window system sends.
+TEST(GridMenu, TheKeyboardOpensItAtTheCurrentCell) {
+  Grid g(rows);
+  struct Case {
+    const char *how;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"Menu key", [&] { QTest::keyClick(g.view(), Qt::Key_Menu); }},
+      {"Shift+F10", [&] { QTest::keyClick(g.view(), Qt::Key_F10, Qt::ShiftModifier); }},
+      {"keyboard event",
+       [&] {
+         QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1), g.view()->mapToGlobal(QPoint(1, 1)));
+         QApplication::sendEvent(g.view(), &e);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.how);
+    g.click(1, 2);
+    c.open();
+    QMenu *menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect cell = g.cellRect(1, 2);
+    EXPECT_TRUE(QRect(g.view()->viewport()->mapToGlobal(cell.topLeft()), cell.size()).contains(menu->pos()))
+        << "at the current cell";
+    choose("View value\u2026");
+    auto *viewer = g.lv.findChild<CellViewer *>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->value().toStdString(), *bigValue);
+    delete viewer;
+  }
+}
+
+}  // namespace
