@@ -140,10 +140,12 @@ TEST_F(ClientSettingsTest, EncryptedWheneverTheServerOffersTls) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(logOn(c.user, c.port), 1) << lastError();
-    EXPECT_EQ(lastError(), "");
-    EXPECT_EQ(serverPort(), c.port);
-    EXPECT_EQ(!sessionCipher().empty(), c.encrypted);
+    [&] {
+      ASSERT_EQ(logOn(c.user, c.port), 1) << lastError();
+      EXPECT_EQ(lastError(), "");
+      EXPECT_EQ(serverPort(), c.port);
+      EXPECT_EQ(!sessionCipher().empty(), c.encrypted);
+    }();
     Q_fnClose();
   }
 }
@@ -153,9 +155,11 @@ TEST_F(ClientSettingsTest, EncryptedWheneverTheServerOffersTls) {
 TEST_F(ClientSettingsTest, PortZeroTakesTheOptionFilesPort) {
   for (const char *group : {"client", "client-server", "client-mariadb", "korvane"}) {
     SCOPED_TRACE(group);
-    OptionFile file(std::string("[") + group + "]\nport=" + std::to_string(TlsDb::port()) + "\n");
-    ASSERT_EQ(logOn(TestDb::user(), 0), 1) << lastError();
-    EXPECT_EQ(serverPort(), TlsDb::port());
+    [&] {
+      OptionFile file(std::string("[") + group + "]\nport=" + std::to_string(TlsDb::port()) + "\n");
+      ASSERT_EQ(logOn(TestDb::user(), 0), 1) << lastError();
+      EXPECT_EQ(serverPort(), TlsDb::port());
+    }();
     Q_fnClose();
   }
 }
@@ -214,15 +218,17 @@ TEST_F(ClientSettingsTest, ServerCertificateVerifiedWhenTheFilesAskForIt) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    OptionFile file("[korvane]\n" + c.settings + "\n");
-    if (!c.reason) {
-      ASSERT_EQ(logOn(TestDb::user(), c.port), 1) << lastError();
-      EXPECT_FALSE(sessionCipher().empty());
-    } else {
-      EXPECT_EQ(logOn(TestDb::user(), c.port), 0);
-      EXPECT_THAT(lastError(), HasSubstr(c.reason));
-      EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
-    }
+    [&] {
+      OptionFile file("[korvane]\n" + c.settings + "\n");
+      if (!c.reason) {
+        ASSERT_EQ(logOn(TestDb::user(), c.port), 1) << lastError();
+        EXPECT_FALSE(sessionCipher().empty());
+      } else {
+        EXPECT_EQ(logOn(TestDb::user(), c.port), 0);
+        EXPECT_THAT(lastError(), HasSubstr(c.reason));
+        EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
+      }
+    }();
     Q_fnClose();
   }
 }
@@ -243,19 +249,21 @@ TEST_F(ClientSettingsTest, HostThatNeverAnswersIsGivenUp) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    SilentListener silent;
-    ASSERT_NE(silent.port(), 0);
-    std::optional<OptionFile> file;
-    if (c.optionFile) file.emplace(c.optionFile);
-    const auto start = std::chrono::steady_clock::now();
-    auto attempt = std::async(std::launch::async, [&] { return logOn(TestDb::user(), silent.port()); });
-    if (attempt.wait_for(Seconds(c.atMost)) != std::future_status::ready) {
-      ADD_FAILURE() << "still waiting after " << c.atMost << " s";
-      silent.stop();
-    }
-    EXPECT_EQ(attempt.get(), 0);
-    EXPECT_GE(Seconds(std::chrono::steady_clock::now() - start).count(), c.atLeast);
-    EXPECT_THAT(lastError(), HasSubstr("handshake"));
+    [&] {
+      SilentListener silent;
+      ASSERT_NE(silent.port(), 0);
+      std::optional<OptionFile> file;
+      if (c.optionFile) file.emplace(c.optionFile);
+      const auto start = std::chrono::steady_clock::now();
+      auto attempt = std::async(std::launch::async, [&] { return logOn(TestDb::user(), silent.port()); });
+      if (attempt.wait_for(Seconds(c.atMost)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting after " << c.atMost << " s";
+        silent.stop();
+      }
+      EXPECT_EQ(attempt.get(), 0);
+      EXPECT_GE(Seconds(std::chrono::steady_clock::now() - start).count(), c.atLeast);
+      EXPECT_THAT(lastError(), HasSubstr("handshake"));
+    }();
     Q_fnClose();
   }
 }

@@ -102,20 +102,22 @@ TEST_F(ConnectionTest, FailedStatementReleasesThePreviousResult) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    if (Q_MyPing() != 0) {
-      ASSERT_EQ(connectBridge(TestDb::password()), 1);
-    }
-    send("SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3");
-    ASSERT_EQ(Q_fnNrRows(), 3);
-    ASSERT_EQ(Q_fnNrFields(), 1);
-    Q_fnCounter(1, 1);
-    ASSERT_EQ(fetchRow(), "1");
-    c.before();
-    EXPECT_EQ(Q_TrimitQuery("SELEKT 2"), c.status);
-    EXPECT_EQ(Q_fnNrRows(), 0);
-    EXPECT_EQ(Q_fnNrFields(), 0);
-    EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
-    EXPECT_EQ(fetchField(), QUARVO_TEXT_RESULT_NULL);
+    [&] {
+      if (Q_MyPing() != 0) {
+        ASSERT_EQ(connectBridge(TestDb::password()), 1);
+      }
+      send("SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3");
+      ASSERT_EQ(Q_fnNrRows(), 3);
+      ASSERT_EQ(Q_fnNrFields(), 1);
+      Q_fnCounter(1, 1);
+      ASSERT_EQ(fetchRow(), "1");
+      c.before();
+      EXPECT_EQ(Q_TrimitQuery("SELEKT 2"), c.status);
+      EXPECT_EQ(Q_fnNrRows(), 0);
+      EXPECT_EQ(Q_fnNrFields(), 0);
+      EXPECT_EQ(fetchRow(), QUARVO_TEXT_RESULT_NULL);
+      EXPECT_EQ(fetchField(), QUARVO_TEXT_RESULT_NULL);
+    }();
   }
 }
 

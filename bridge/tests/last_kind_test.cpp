@@ -257,17 +257,19 @@ TEST_P(LastKindTest, ReleasesTakeItBackToNone) {
   };
   for (const auto &r : releases) {
     SCOPED_TRACE(r.what);
-    select("SELECT NULL AS a");
-    ASSERT_EQ(cellAt(1, 1), "NULL");
-    ASSERT_EQ(lastKind(), Kind{QUARVO_KIND_SQL_NULL});
-    r.release();
-    EXPECT_EQ(lastKind(), Kind{QUARVO_KIND_NONE});
-    // With nothing stored, an in-band text's kind goes all the same.
-    send("DO 1");
-    ASSERT_EQ(row(), QUARVO_TEXT_RESULT_NULL);
-    ASSERT_EQ(lastKind(), Kind{QUARVO_KIND_RESULT_NULL});
-    r.release();
-    EXPECT_EQ(lastKind(), Kind{QUARVO_KIND_NONE});
+    [&] {
+      select("SELECT NULL AS a");
+      ASSERT_EQ(cellAt(1, 1), "NULL");
+      ASSERT_EQ(lastKind(), Kind{QUARVO_KIND_SQL_NULL});
+      r.release();
+      EXPECT_EQ(lastKind(), Kind{QUARVO_KIND_NONE});
+      // With nothing stored, an in-band text's kind goes all the same.
+      send("DO 1");
+      ASSERT_EQ(row(), QUARVO_TEXT_RESULT_NULL);
+      ASSERT_EQ(lastKind(), Kind{QUARVO_KIND_RESULT_NULL});
+      r.release();
+      EXPECT_EQ(lastKind(), Kind{QUARVO_KIND_NONE});
+    }();
   }
 }
 

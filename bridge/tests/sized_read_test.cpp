@@ -114,18 +114,20 @@ TEST_F(SizedReadTest, LongUtf8FieldNameReadWhole) {
   const std::string selects[] = {"SELECT 1 AS `" + name + "`", "SELECT 1 AS `" + name + "`, 2 AS b"};
   for (const std::string &sql : selects) {
     SCOPED_TRACE(sql.size());
-    send(sql);
-    Q_fnNrRows();
-    Q_fnNrFields();
-    Buffer small(8);
-    ASSERT_EQ(Q_fnFetchFieldN(small.data(), small.capacity()), static_cast<int32_t>(name.size()));
-    EXPECT_EQ(small.text(), name.substr(0, 7));
-    Buffer whole(name.size() + 1);
-    ASSERT_EQ(Q_fnLastText(whole.data(), whole.capacity()), static_cast<int32_t>(name.size()));
-    EXPECT_EQ(whole.text(), name);
-    Q_FreeMe();
-    send(sql);
-    EXPECT_EQ(fetchField(Form::Legacy), name);
+    [&] {
+      send(sql);
+      Q_fnNrRows();
+      Q_fnNrFields();
+      Buffer small(8);
+      ASSERT_EQ(Q_fnFetchFieldN(small.data(), small.capacity()), static_cast<int32_t>(name.size()));
+      EXPECT_EQ(small.text(), name.substr(0, 7));
+      Buffer whole(name.size() + 1);
+      ASSERT_EQ(Q_fnLastText(whole.data(), whole.capacity()), static_cast<int32_t>(name.size()));
+      EXPECT_EQ(whole.text(), name);
+      Q_FreeMe();
+      send(sql);
+      EXPECT_EQ(fetchField(Form::Legacy), name);
+    }();
   }
 }
 
@@ -149,12 +151,14 @@ TEST_F(SizedReadTest, LastTextFollowsTheResult) {
   };
   for (const auto &r : releases) {
     SCOPED_TRACE(r.what);
-    send("SELECT 'only' AS o");
-    ASSERT_EQ(fetchRow(), "only");
-    r.release();
-    Buffer after(64);
-    EXPECT_EQ(Q_fnLastText(after.data(), after.capacity()), 0);
-    EXPECT_EQ(after.text(), "");
+    [&] {
+      send("SELECT 'only' AS o");
+      ASSERT_EQ(fetchRow(), "only");
+      r.release();
+      Buffer after(64);
+      EXPECT_EQ(Q_fnLastText(after.data(), after.capacity()), 0);
+      EXPECT_EQ(after.text(), "");
+    }();
   }
 }
 

@@ -145,6 +145,7 @@ TEST(MsgBox, ResponderSeesTheRequestWithTheApplicationTitleByDefault) {
 
 TEST(MsgBox, RealBoxIsModalWithLinesTitleIconAndButtons) {
   struct Case {
+    const char *what;
     MsgButtons buttons;
     MsgIcon icon;
     QString title, shownTitle;
@@ -153,12 +154,16 @@ TEST(MsgBox, RealBoxIsModalWithLinesTitleIconAndButtons) {
     MsgResult result;
   };
   const Case cases[] = {
-      {MsgButtons::OK, MsgIcon::None, "", "Korvane", QMessageBox::NoIcon, QMessageBox::Ok, MsgResult::OK},
-      {MsgButtons::YesNo, MsgIcon::Critical, "T", "T", QMessageBox::Critical, QMessageBox::Yes, MsgResult::Yes},
-      {MsgButtons::YesNo, MsgIcon::Information, "", "Korvane", QMessageBox::Information, QMessageBox::No,
-       MsgResult::No},
+      {"OK, no icon, no title", MsgButtons::OK, MsgIcon::None, "", "Korvane", QMessageBox::NoIcon, QMessageBox::Ok,
+       MsgResult::OK},
+      {"Yes of YesNo, critical", MsgButtons::YesNo, MsgIcon::Critical, "T", "T", QMessageBox::Critical,
+       QMessageBox::Yes, MsgResult::Yes},
+      {"No of YesNo, information", MsgButtons::YesNo, MsgIcon::Information, "", "Korvane", QMessageBox::Information,
+       QMessageBox::No, MsgResult::No},
   };
+  // The ASSERT below ends only the timer's lambda: the loop goes on.
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     QString text, title;
     QMessageBox::Icon icon{};
     bool modal = false;

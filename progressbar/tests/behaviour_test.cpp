@@ -94,16 +94,19 @@ TEST_F(ControlTest, DispatchRejectsWhatTheDescriptionDoesNot) {
 
 TEST_F(ControlTest, InvalidPercentAsksTheUserAndKeepsTheValue) {
   for (std::int16_t bad : {std::int16_t(-1), std::int16_t(101), std::int16_t(-32768), std::int16_t(32767)}) {
-    Hosted h;
-    const QImage before = h.image();
-    EXPECT_EQ(h.bar.put(member::Percent, bad), rt::S_OK) << bad;
-    ASSERT_EQ(h.site.messages.size(), 1u) << bad;
-    EXPECT_EQ(h.site.messages[0].prompt, "Please specify a value between 0 and 100 for the Percent Property.");
-    EXPECT_EQ(h.site.messages[0].title, "Invalid Information");
-    EXPECT_EQ(h.site.messages[0].icon, rt::MessageIcon::Information);
-    EXPECT_EQ(percentOf(h), 50) << bad;
-    EXPECT_TRUE(h.site.changes.empty()) << bad;
-    EXPECT_EQ(h.image(), before) << bad;
+    SCOPED_TRACE(bad);
+    [&] {
+      Hosted h;
+      const QImage before = h.image();
+      EXPECT_EQ(h.bar.put(member::Percent, bad), rt::S_OK);
+      ASSERT_EQ(h.site.messages.size(), 1u);
+      EXPECT_EQ(h.site.messages[0].prompt, "Please specify a value between 0 and 100 for the Percent Property.");
+      EXPECT_EQ(h.site.messages[0].title, "Invalid Information");
+      EXPECT_EQ(h.site.messages[0].icon, rt::MessageIcon::Information);
+      EXPECT_EQ(percentOf(h), 50);
+      EXPECT_TRUE(h.site.changes.empty());
+      EXPECT_EQ(h.image(), before);
+    }();
   }
 }
 

@@ -168,23 +168,26 @@ TEST_F(RenderTest, TextSaysThePercentage) {
   } cases[] = {{0, false, "0 %"},     {5, false, "5 %"},  {50, false, "50 %"},
                {100, false, "100 %"}, {-5, true, "-5 %"}, {150, true, "150 %"}};
   for (const auto &c : cases) {
-    rt::MemoryPropertyBag saved;
-    if (c.restore) saved.set("Percent", c.percent);
-    Hosted h({451, 26}, saved);
-    if (!c.restore) {
-      ASSERT_EQ(h.bar.put(member::Percent, c.percent), rt::S_OK);
-    }
-    const QImage shown = textMask(h.image(), {kWhite, penOf(0x800000)});
-    const QImage expected = referenceText(QString::fromUtf8(c.text), h.picture()->size(), shown.size());
-    int differing = 0, textPixels = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-      for (int x = 0; x < shown.width(); ++x) {
-        differing += shown.pixel(x, y) != expected.pixel(x, y);
-        textPixels += expected.pixel(x, y) != kWhite;
+    SCOPED_TRACE(c.text);
+    [&] {
+      rt::MemoryPropertyBag saved;
+      if (c.restore) saved.set("Percent", c.percent);
+      Hosted h({451, 26}, saved);
+      if (!c.restore) {
+        ASSERT_EQ(h.bar.put(member::Percent, c.percent), rt::S_OK);
       }
-    }
-    EXPECT_GT(textPixels, 20) << c.text;
-    EXPECT_EQ(differing, 0) << c.text;
+      const QImage shown = textMask(h.image(), {kWhite, penOf(0x800000)});
+      const QImage expected = referenceText(QString::fromUtf8(c.text), h.picture()->size(), shown.size());
+      int differing = 0, textPixels = 0;
+      for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+          differing += shown.pixel(x, y) != expected.pixel(x, y);
+          textPixels += expected.pixel(x, y) != kWhite;
+        }
+      }
+      EXPECT_GT(textPixels, 20);
+      EXPECT_EQ(differing, 0);
+    }();
   }
 }
 
@@ -265,19 +268,22 @@ TEST_F(RenderTest, ScreenGetsTheImageAgainAfterAnUnchangedSet) {
   };
   for (const auto &c : cases) {
     for (const bool setFirst : {true, false}) {
-      Hosted h;
-      ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
-      const QImage drawn = h.onScreen();  // bar inside the 2-pixel frame, grey beyond
-      ASSERT_EQ(drawn.pixel(3, 13), qRgb(63, 63, 191));
-      ASSERT_EQ(drawn.pixel(440, 13), kGrey);
-      if (setFirst) {
+      SCOPED_TRACE(std::string(c.name) + (setFirst ? ", set first" : ", set after"));
+      [&] {
+        Hosted h;
         ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
-      }
-      c.ask(h.window);
-      if (!setFirst) {
-        ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
-      }
-      EXPECT_EQ(h.onScreen(), drawn) << c.name << (setFirst ? ", set first" : ", set after");
+        const QImage drawn = h.onScreen();  // bar inside the 2-pixel frame, grey beyond
+        ASSERT_EQ(drawn.pixel(3, 13), qRgb(63, 63, 191));
+        ASSERT_EQ(drawn.pixel(440, 13), kGrey);
+        if (setFirst) {
+          ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+        }
+        c.ask(h.window);
+        if (!setFirst) {
+          ASSERT_EQ(h.bar.put(member::Percent, std::int16_t(30)), rt::S_OK);
+        }
+        EXPECT_EQ(h.onScreen(), drawn);
+      }();
     }
   }
 }

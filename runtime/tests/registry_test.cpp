@@ -128,12 +128,14 @@ TEST(SystemRegistry, TheToolWritesTheRegistryOfItsOwnRuntime) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.library);
-    ASSERT_EQ(regsvr("/system '" + c.library.string() + "'"), 0);
-    const std::string text = readFile(registry);
-    EXPECT_NE(text.find("\tTondra.ProgressBar2\t"), std::string::npos) << text;
-    EXPECT_NE(text.find("\t" + c.recorded + "\n"), std::string::npos) << text;
-    ASSERT_EQ(regsvr("/u /system '" + c.library.string() + "'"), 0);
-    EXPECT_EQ(readFile(registry), "");
+    [&] {
+      ASSERT_EQ(regsvr("/system '" + c.library.string() + "'"), 0);
+      const std::string text = readFile(registry);
+      EXPECT_NE(text.find("\tTondra.ProgressBar2\t"), std::string::npos) << text;
+      EXPECT_NE(text.find("\t" + c.recorded + "\n"), std::string::npos) << text;
+      ASSERT_EQ(regsvr("/u /system '" + c.library.string() + "'"), 0);
+      EXPECT_EQ(readFile(registry), "");
+    }();
   }
   EXPECT_FALSE(fs::exists(rt::registryFile())) << "the user's registry was written";
 }

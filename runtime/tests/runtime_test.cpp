@@ -38,10 +38,13 @@ TEST(Guid, ParseAndFormatRoundTrip) {
       {"{FFFFFFFF-ffff-FFFF-ffff-FFFFFFFFFFFF}", "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"},
   };
   for (const auto &c : cases) {
-    const auto g = rt::Guid::parse(c.text);
-    ASSERT_TRUE(g) << c.text;
-    EXPECT_EQ(g->toString(), c.formatted);
-    EXPECT_EQ(rt::Guid::parse(g->toString()), g);
+    SCOPED_TRACE(c.text);
+    [&] {
+      const auto g = rt::Guid::parse(c.text);
+      ASSERT_TRUE(g);
+      EXPECT_EQ(g->toString(), c.formatted);
+      EXPECT_EQ(rt::Guid::parse(g->toString()), g);
+    }();
   }
   const rt::Guid g = rt::guid("{B7389307-3B91-11D2-A76D-D06B47C10101}");
   EXPECT_EQ(g.data1, 0xB7389307u);
@@ -235,23 +238,27 @@ TEST(Variant, ByReferenceWritesThroughConverting) {
 TEST(PropertyBag, WriteEqualToTheDefaultStoresNothing) {
   rt::MemoryPropertyBag bag;
   const struct {
+    const char *what;
     rt::Variant value, defaultValue;
     bool stored;
   } cases[] = {
-      {std::int16_t(50), std::int16_t(50), false},
-      {std::int16_t(0), std::int16_t(50), true},
-      {true, true, false},
-      {false, true, true},
-      {std::int32_t(50), std::int16_t(50), false},  // same number, other width
-      {"50", std::int16_t(50), true},               // a text is no number
-      {"a", "a", false},
+      {"the default number", std::int16_t(50), std::int16_t(50), false},
+      {"another number", std::int16_t(0), std::int16_t(50), true},
+      {"the default boolean", true, true, false},
+      {"another boolean", false, true, true},
+      {"the same number, other width", std::int32_t(50), std::int16_t(50), false},
+      {"a text is no number", "50", std::int16_t(50), true},
+      {"the default text", "a", "a", false},
   };
   for (const auto &c : cases) {
-    ASSERT_EQ(bag.write("Key", c.value, c.defaultValue), rt::S_OK);
-    EXPECT_EQ(bag.values().count("Key"), c.stored ? 1u : 0u);
-    rt::Variant back;
-    ASSERT_EQ(bag.read("Key", back, c.defaultValue), rt::S_OK);
-    EXPECT_TRUE(sameValue(back, c.value));
+    SCOPED_TRACE(c.what);
+    [&] {
+      ASSERT_EQ(bag.write("Key", c.value, c.defaultValue), rt::S_OK);
+      EXPECT_EQ(bag.values().count("Key"), c.stored ? 1u : 0u);
+      rt::Variant back;
+      ASSERT_EQ(bag.read("Key", back, c.defaultValue), rt::S_OK);
+      EXPECT_TRUE(sameValue(back, c.value));
+    }();
   }
 }
 

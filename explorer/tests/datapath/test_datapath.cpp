@@ -173,14 +173,17 @@ TEST_F(DataPath, EmptyBoxesAreRefusedOneAtATime) {
       {"h", "  ", "p", "Must USER !"}, {"h", "u", "", "Must PASSWORD !"}, {"", "", "", "Must HOST !"},
   };
   for (const Case &c : cases) {
-    messages.shown.clear();
-    logon(c.host, c.user, c.password);
-    ASSERT_EQ(messages.shown.size(), 1u) << c.prompt.toStdString();
-    EXPECT_EQ(messages.shown[0].prompt, c.prompt);
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(messages.shown[0].title, "Don't work ...");
-    EXPECT_NE(frmLogon::loaded(), nullptr) << "the dialog stays open";
-    EXPECT_FALSE(Module1::IsConnected);
+    SCOPED_TRACE(("host '" + c.host + "', user '" + c.user + "', password '" + c.password + "'").toStdString());
+    [&] {
+      messages.shown.clear();
+      logon(c.host, c.user, c.password);
+      ASSERT_EQ(messages.shown.size(), 1u) << c.prompt.toStdString();
+      EXPECT_EQ(messages.shown[0].prompt, c.prompt);
+      EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+      EXPECT_EQ(messages.shown[0].title, "Don't work ...");
+      EXPECT_NE(frmLogon::loaded(), nullptr) << "the dialog stays open";
+      EXPECT_FALSE(Module1::IsConnected);
+    }();
   }
 }
 
@@ -216,22 +219,25 @@ TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
   };
   for (const auto &[how, end] : endings) {
     SCOPED_TRACE(how);
-    main->mnumnuLogonmnuConnect->trigger();
-    frmLogon *dialog = frmLogon::loaded();
-    ASSERT_NE(dialog, nullptr);
-    dialog->txtHost->setText(" 127.0.0.1 ");
-    dialog->txtUser->setText("someone");
-    end(dialog);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(frmLogon::loaded(), nullptr) << "unloaded, not hidden";
+    [&] {
+      main->mnumnuLogonmnuConnect->trigger();
+      frmLogon *dialog = frmLogon::loaded();
+      ASSERT_NE(dialog, nullptr);
+      dialog->txtHost->setText(" 127.0.0.1 ");
+      dialog->txtUser->setText("someone");
+      end(dialog);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(frmLogon::loaded(), nullptr) << "unloaded, not hidden";
 
-    main->mnumnuLogonmnuConnect->trigger();
-    dialog = frmLogon::loaded();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->txtHost->text(), "127.0.0.1");
-    EXPECT_EQ(dialog->txtUser->text(), "root");
-    EXPECT_EQ(dialog->txtPasswd->text(), QString::fromStdString(TestDb::password()));
-    dialog->close();
+      main->mnumnuLogonmnuConnect->trigger();
+      dialog = frmLogon::loaded();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->txtHost->text(), "127.0.0.1");
+      EXPECT_EQ(dialog->txtUser->text(), "root");
+      EXPECT_EQ(dialog->txtPasswd->text(), QString::fromStdString(TestDb::password()));
+    }();
+    // Closed even after a failed case, so that the next one opens it afresh.
+    if (frmLogon *dialog = frmLogon::loaded()) dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(Module1::IsConnected) << "the last ending was a logon";
@@ -312,14 +318,17 @@ TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
       {"SELECT '' UNION ALL SELECT 'z'", {"z"}, {"z1"}},
   };
   for (const Case &c : cases) {
-    ASSERT_EQ(Q_TrimitQuery(c.names), 0);
-    const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
-    main->LoadTree(rows, cols);
-    QStringList texts, keys;
-    for (int n = 2; n <= tree()->nodeCount(); ++n) texts << tree()->node(n)->text(0);
-    for (int i = 0; i < main->List1->count(); ++i) keys << main->List1->item(i)->text();
-    EXPECT_EQ(texts, c.texts) << c.names;
-    EXPECT_EQ(keys, c.keys) << c.names;
+    SCOPED_TRACE(c.names);
+    [&] {
+      ASSERT_EQ(Q_TrimitQuery(c.names), 0);
+      const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
+      main->LoadTree(rows, cols);
+      QStringList texts, keys;
+      for (int n = 2; n <= tree()->nodeCount(); ++n) texts << tree()->node(n)->text(0);
+      for (int i = 0; i < main->List1->count(); ++i) keys << main->List1->item(i)->text();
+      EXPECT_EQ(texts, c.texts);
+      EXPECT_EQ(keys, c.keys);
+    }();
   }
 
   QString collide = "SELECT 'db1'";
@@ -405,23 +414,25 @@ TEST_F(DataPath, ParentTextNotLevelTellsTablesFromDatabases) {
   PopupWatch popup;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    logonAsTestUser(c.host);
-    ASSERT_TRUE(Module1::IsConnected);
-    click(tableNode("kv_shop", "eight"));  // something for the click to empty
-    ASSERT_EQ(grid()->rowCount(), 8);
-    main->ListView->setView(0);  // as a repaint with the stored mode 0 does
-    popup.shows = 0;
+    [&] {
+      logonAsTestUser(c.host);
+      ASSERT_TRUE(Module1::IsConnected);
+      click(tableNode("kv_shop", "eight"));  // something for the click to empty
+      ASSERT_EQ(grid()->rowCount(), 8);
+      main->ListView->setView(0);  // as a repaint with the stored mode 0 does
+      popup.shows = 0;
 
-    click(c.table.isEmpty() ? databaseNode(c.database) : tableNode(c.database, c.table));
-    EXPECT_EQ(popup.shows, c.fills ? 1 : 0) << "the fill ran";
-    EXPECT_EQ(main->ListView->View(), c.fills ? 3 : 0);
-    EXPECT_EQ(headers(), c.firstRow.isEmpty() ? QStringList() : QStringList({"n"}));
-    EXPECT_EQ(grid()->rowCount(), c.firstRow.isEmpty() ? 0 : 1);
-    if (!c.firstRow.isEmpty() && grid()->rowCount() > 0) {
-      EXPECT_EQ(row(0), c.firstRow);
-    }
-    EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released";
-
+      click(c.table.isEmpty() ? databaseNode(c.database) : tableNode(c.database, c.table));
+      EXPECT_EQ(popup.shows, c.fills ? 1 : 0) << "the fill ran";
+      EXPECT_EQ(main->ListView->View(), c.fills ? 3 : 0);
+      EXPECT_EQ(headers(), c.firstRow.isEmpty() ? QStringList() : QStringList({"n"}));
+      EXPECT_EQ(grid()->rowCount(), c.firstRow.isEmpty() ? 0 : 1);
+      if (!c.firstRow.isEmpty() && grid()->rowCount() > 0) {
+        EXPECT_EQ(row(0), c.firstRow);
+      }
+      EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released";
+    }();
+    // Even after a failed case, so that the next one can log on again.
     main->mnuDisconnect->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -464,21 +475,23 @@ TEST_F(DataPath, ThePopUpIsOnScreenWithItsControlWhileItCountsTheRowsLoaded) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.table);
-    seen.clear();
-    popup.shows = 0;
-    click(tableNode("kv_shop", c.table));
-    EXPECT_EQ(popup.shows, 1);
-    EXPECT_TRUE(alwaysOnScreen) << "a percentage was set while the pop-up was not on screen";
-    EXPECT_FALSE(PopupWatch::exists()) << "the pop-up is destroyed after the fill";
-    if (std::string(c.table) == "many") {
-      ASSERT_EQ(seen.size(), 199u);
-      EXPECT_EQ(seen.front(), 1);
-      EXPECT_EQ(seen[1], 1);
-      EXPECT_EQ(seen.back(), 100);
-      EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    } else {
-      EXPECT_EQ(seen, c.percents);
-    }
+    [&] {
+      seen.clear();
+      popup.shows = 0;
+      click(tableNode("kv_shop", c.table));
+      EXPECT_EQ(popup.shows, 1);
+      EXPECT_TRUE(alwaysOnScreen) << "a percentage was set while the pop-up was not on screen";
+      EXPECT_FALSE(PopupWatch::exists()) << "the pop-up is destroyed after the fill";
+      if (std::string(c.table) == "many") {
+        ASSERT_EQ(seen.size(), 199u);
+        EXPECT_EQ(seen.front(), 1);
+        EXPECT_EQ(seen[1], 1);
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+      } else {
+        EXPECT_EQ(seen, c.percents);
+      }
+    }();
   }
   frmPercent::setPercentObserver({});
 }

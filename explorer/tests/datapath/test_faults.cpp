@@ -155,28 +155,30 @@ TEST_F(Faults, LogonWhereNothingAnswers) {
   ASSERT_EQ(script("dbserver.sh stop " + serverDir()), 0);
   for (const bool listening : {false, true}) {
     SCOPED_TRACE(listening ? "silent listener" : "nothing listens");
-    int listener = -1;
-    std::thread hangUp;
-    if (listening) {
-      listener = silentListener(port);
-      ASSERT_GE(listener, 0);
-      hangUp = std::thread([listener] {
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 30000) == 1) {
-          const int link = accept(listener, nullptr, nullptr);
-          std::this_thread::sleep_for(std::chrono::seconds(1));
-          if (link >= 0) close(link);
-        }
-      });
-    }
-    messages.shown.clear();
-    logonAsTestUser();
-    if (hangUp.joinable()) hangUp.join();
-    if (listener >= 0) close(listener);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].prompt, "ERROR: You can't connect to 127.0.0.1");
-    EXPECT_FALSE(Module1::IsConnected);
-    EXPECT_NE(frmLogon::loaded(), nullptr) << "the dialog stays open for another try";
+    [&] {
+      int listener = -1;
+      std::thread hangUp;
+      if (listening) {
+        listener = silentListener(port);
+        ASSERT_GE(listener, 0);
+        hangUp = std::thread([listener] {
+          pollfd p{listener, POLLIN, 0};
+          if (poll(&p, 1, 30000) == 1) {
+            const int link = accept(listener, nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (link >= 0) close(link);
+          }
+        });
+      }
+      messages.shown.clear();
+      logonAsTestUser();
+      if (hangUp.joinable()) hangUp.join();
+      if (listener >= 0) close(listener);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].prompt, "ERROR: You can't connect to 127.0.0.1");
+      EXPECT_FALSE(Module1::IsConnected);
+      EXPECT_NE(frmLogon::loaded(), nullptr) << "the dialog stays open for another try";
+    }();
   }
 }
 

@@ -70,12 +70,14 @@ TEST_F(Hostile, NamesAreShownExactlyAndQuotedInEveryStatement) {
 
   for (const auto &[table, value] : HostileTables) {
     SCOPED_TRACE(table.toStdString());
-    QTreeWidgetItem *node = tableNode(HostileDb, table);
-    ASSERT_NE(node, nullptr) << "the table name arrives whole";
-    click(node);
-    EXPECT_EQ(headers(), QStringList({"v"}));
-    ASSERT_EQ(grid()->rowCount(), 1);
-    EXPECT_EQ(row(0), QStringList({value}));
+    [&] {
+      QTreeWidgetItem *node = tableNode(HostileDb, table);
+      ASSERT_NE(node, nullptr) << "the table name arrives whole";
+      click(node);
+      EXPECT_EQ(headers(), QStringList({"v"}));
+      ASSERT_EQ(grid()->rowCount(), 1);
+      EXPECT_EQ(row(0), QStringList({value}));
+    }();
   }
   for (const QString &db : {LongName, WideDbName}) {
     click(tableNode(db, "t"));

@@ -190,50 +190,52 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
   for (Moment moment : {DuringAFill, WhileABoxIsOpen}) {
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(c.action) + (moment == DuringAFill ? " during a fill" : " while a box is open"));
-      logonAsOrderUser();
-      boxesRunPendingEvents();
-      programEnds = 0;
-      // Both dialogs open, the logon dialog ready to connect again.
-      frmLogon *logonDialog = frmLogon::showForm();
-      logonDialog->txtUser->setText(User);
-      logonDialog->txtPasswd->setText(Password);
-      ASSERT_NE(openQuery(), nullptr);
-      const QStringList before =
-          moment == DuringAFill ? QStringList({"USE `kv_order`", "SELECT * FROM `many`"}) : QStringList();
-      std::vector<QString> promptsBefore;
-      if (moment == WhileABoxIsOpen) promptsBefore.push_back(sure);
+      [&] {
+        logonAsOrderUser();
+        boxesRunPendingEvents();
+        programEnds = 0;
+        // Both dialogs open, the logon dialog ready to connect again.
+        frmLogon *logonDialog = frmLogon::showForm();
+        logonDialog->txtUser->setText(User);
+        logonDialog->txtPasswd->setText(Password);
+        ASSERT_NE(openQuery(), nullptr);
+        const QStringList before =
+            moment == DuringAFill ? QStringList({"USE `kv_order`", "SELECT * FROM `many`"}) : QStringList();
+        std::vector<QString> promptsBefore;
+        if (moment == WhileABoxIsOpen) promptsBefore.push_back(sure);
 
-      c.make();
-      if (moment == DuringAFill) {
-        click(tableNode("kv_order", "many"));
-        EXPECT_EQ(grid()->rowCount(), 2000) << "the fill read its own result to the end";
-      } else {
-        messages.answers.push_front(MsgResult::No);  // Exit asked, and refused, while the user acts
-        main->mnuExit->trigger();
-      }
-      settle();
+        c.make();
+        if (moment == DuringAFill) {
+          click(tableNode("kv_order", "many"));
+          EXPECT_EQ(grid()->rowCount(), 2000) << "the fill read its own result to the end";
+        } else {
+          messages.answers.push_front(MsgResult::No);  // Exit asked, and refused, while the user acts
+          main->mnuExit->trigger();
+        }
+        settle();
 
-      const Ending &e = c.ending;
-      EXPECT_EQ(main->isVisible(), e.mainVisible);
-      EXPECT_EQ(frmLogon::loaded() != nullptr, e.logonLoaded);
-      EXPECT_EQ(frmQuery::loaded() != nullptr, e.queryLoaded);
-      EXPECT_EQ(Module1::IsConnected, e.connected);
-      EXPECT_EQ(programEnds, e.programEnds);
-      EXPECT_EQ(statementsReceived(), before + e.statements);
-      std::vector<QString> prompts = promptsBefore;
-      prompts.insert(prompts.end(), e.prompts.begin(), e.prompts.end());
-      EXPECT_EQ(messages.prompts(), prompts);
-      if (!e.firstRow.isEmpty()) {
-        ASSERT_GE(grid()->rowCount(), 1);
-        EXPECT_EQ(row(0), e.firstRow);
-      }
+        const Ending &e = c.ending;
+        EXPECT_EQ(main->isVisible(), e.mainVisible);
+        EXPECT_EQ(frmLogon::loaded() != nullptr, e.logonLoaded);
+        EXPECT_EQ(frmQuery::loaded() != nullptr, e.queryLoaded);
+        EXPECT_EQ(Module1::IsConnected, e.connected);
+        EXPECT_EQ(programEnds, e.programEnds);
+        EXPECT_EQ(statementsReceived(), before + e.statements);
+        std::vector<QString> prompts = promptsBefore;
+        prompts.insert(prompts.end(), e.prompts.begin(), e.prompts.end());
+        EXPECT_EQ(messages.prompts(), prompts);
+        if (!e.firstRow.isEmpty()) {
+          ASSERT_GE(grid()->rowCount(), 1);
+          EXPECT_EQ(row(0), e.firstRow);
+        }
+      }();
 
-      // Back to the start for the next case.
+      // Back to the start for the next case, also after a failed one.
       messages.install();
       messages.answers.clear();
       backToStart();
       main->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
     }
   }
 }

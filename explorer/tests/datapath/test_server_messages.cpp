@@ -42,14 +42,16 @@ TEST_F(ServerMessages, RefusedLogonCarriesTheReason) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    messages.shown.clear();
-    logon(c.host, "kv_msg", c.password);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(last().prompt, "ERROR: You can't connect to " + c.host);
-    EXPECT_EQ(last().title, "FSsss!Nu merge ...");
-    EXPECT_EQ(last().icon, MsgIcon::Critical);
-    EXPECT_EQ(last().buttons, MsgButtons::OK);
-    EXPECT_THAT(last().detail.toStdString(), HasSubstr(c.reason));
+    [&] {
+      messages.shown.clear();
+      logon(c.host, "kv_msg", c.password);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(last().prompt, "ERROR: You can't connect to " + c.host);
+      EXPECT_EQ(last().title, "FSsss!Nu merge ...");
+      EXPECT_EQ(last().icon, MsgIcon::Critical);
+      EXPECT_EQ(last().buttons, MsgButtons::OK);
+      EXPECT_THAT(last().detail.toStdString(), HasSubstr(c.reason));
+    }();
   }
   // An accepted logon has nothing to tell beneath M5.
   messages.shown.clear();
