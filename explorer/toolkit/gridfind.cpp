@@ -28,6 +28,20 @@ char32_t decode(std::string_view s, size_t &i) {
   return c;
 }
 
+constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+
+bool hasNonAscii(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & Highs) return true;
+  }
+  for (; i < s.size(); ++i)
+    if (uint8_t(s[i]) >= 0x80) return true;
+  return false;
+}
+
 }  // namespace
 
 TextMatcher::TextMatcher(const QString &needle) {
@@ -40,22 +54,45 @@ TextMatcher::TextMatcher(const QString &needle) {
 
 bool TextMatcher::matches(std::string_view cell) const {
   if (folded_.empty()) return false;
-  if (ascii_.empty()) return matchesDecoded(cell);
-  const size_t m = ascii_.size();
-  if (cell.size() >= m) {
-    const uint8_t first = uint8_t(ascii_[0]);
-    const char *p = cell.data();
-    for (size_t i = 0, last = cell.size() - m; i <= last; ++i) {
-      if (foldAscii(uint8_t(p[i])) != first) continue;
-      size_t k = 1;
-      while (k < m && foldAscii(uint8_t(p[i + k])) == uint8_t(ascii_[k])) ++k;
-      if (k == m) return true;
-    }
+  if (ascii_.empty()) {
+    // A needle outside ASCII matches only a cell with bytes outside it:
+    // no ASCII letter folds out of ASCII.
+    return hasNonAscii(cell) && matchesDecoded(cell);
   }
+  if (matchesAscii(cell)) return true;
   // The two letters outside ASCII that fold into it: the Kelvin sign (to
   // 'k') and the long s (to 's').
-  return asciiK_ && (cell.find("\xE2\x84\xAA") != cell.npos || cell.find("\xC5\xBF") != cell.npos) &&
-         matchesDecoded(cell);
+  return asciiK_ && hasNonAscii(cell) &&
+         (cell.find("\xE2\x84\xAA") != cell.npos || cell.find("\xC5\xBF") != cell.npos) && matchesDecoded(cell);
+}
+
+// Eight bytes at a time: a word whose bytes, letters folded by setting
+// bit 0x20, hold the needle's first byte marks its positions as
+// candidates, each then compared in full.
+bool TextMatcher::matchesAscii(std::string_view cell) const {
+  const size_t m = ascii_.size();
+  if (cell.size() < m) return false;
+  const char *p = cell.data();
+  const size_t last = cell.size() - m;  // the last position a match can start at
+  const auto at = [&](size_t i) {
+    for (size_t k = 0; k < m; ++k)
+      if (foldAscii(uint8_t(p[i + k])) != uint8_t(ascii_[k])) return false;
+    return true;
+  };
+  const uint8_t first = uint8_t(ascii_[0]);
+  const uint64_t fold = first >= 'a' && first <= 'z' ? 0x20 * Ones : 0, pattern = first * Ones;
+  size_t i = 0;
+  for (; i + 8 <= last + 1; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const uint64_t x = (word | fold) ^ pattern;
+    if (((x - Ones) & ~x & Highs) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k)
+      if (at(k)) return true;
+  }
+  for (; i <= last; ++i)
+    if (at(i)) return true;
+  return false;
 }
 
 bool TextMatcher::matchesDecoded(std::string_view cell) const {

@@ -24,6 +24,7 @@ public:
   bool matches(std::string_view cell) const;
 
 private:
+  bool matchesAscii(std::string_view cell) const;
   bool matchesDecoded(std::string_view cell) const;
 
   std::u32string folded_;  // the needle's code points, folded

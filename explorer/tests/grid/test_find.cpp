@@ -26,6 +26,10 @@ TEST(GridFind, AValueHoldsTheTextCaseFoldedAnywhere) {
       {"earth", "Planet EARTH", true},
       {"EaRt", "earth", true},
       {"earth", "eart", false},
+      {"xyz", "abcdefghijkXYZ", true},                 // in the last positions, after the whole words
+      {"needle", "0123456789012345nEeDlE0123", true},  // within a word of eight
+      {"@b", "`b`B", false},                           // '@' is not folded like a letter
+      {"_", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f_", true},
       {"a_b", "A_B", true},
       {"@", "`", false},  // 0x40 and 0x60 are no case pair
       {"[", "{", false},
