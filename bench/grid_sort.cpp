@@ -1,0 +1,45 @@
+// bench_grid_sort: sorting the grid by a column, as a header click does,
+// over the table of benchdb.h (1,000,000 rows x 8 columns by default)
+// loaded into a GridModel through libmariadb. For each column: its kind,
+// the time of an ascending and a descending sort (best of 3), the bytes
+// the model keeps for the order a row, and the peak of the heap above what
+// it held before the sort, a row. Goal: an integer column within 0.3 s, a
+// text column within 0.6 s, at most 8 bytes a row kept.
+//
+//   bench_grid_sort [server and table options of benchdb.h]
+#define BENCH_COUNT_HEAP
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "gridload.h"
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  const bench::Options o = bench::parse(argc, argv);
+  toolkit::GridModel model;
+  const auto t0 = std::chrono::steady_clock::now();
+  bench::loadTable(o, model);
+  std::printf("%s: %d rows x %d columns loaded in %.2f s\n", o.table().c_str(), model.rowCount(), model.columnCount(),
+              bench::secondsSince(t0));
+  const double rows = std::max(1, model.rowCount());
+  for (int c = 0; c < model.columnCount(); ++c) {
+    bench::Times best[2];
+    size_t peak = 0, kept = 0;
+    for (int run = 0; run < 3; ++run) {
+      for (int d = 0; d < 2; ++d) {
+        model.sort(-1);
+        const size_t before = bench::HeapCount::now;
+        bench::HeapCount::resetPeak();
+        best[d].keepBest(bench::timed([&] { model.sort(c, d ? Qt::DescendingOrder : Qt::AscendingOrder); }));
+        peak = std::max(peak, bench::HeapCount::peak - before);
+        kept = bench::HeapCount::now - before;
+      }
+    }
+    std::printf(
+        "  %-6s ascending %.3f s (CPU %.3f)  descending %.3f s (CPU %.3f)"
+        "  kept %.1f B/row  peak %.1f B/row\n",
+        model.columnText(c).toUtf8().constData(), best[0].wall, best[0].cpu, best[1].wall, best[1].cpu,
+        double(kept) / rows, double(peak) / rows);
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+// What the grid benchmarks share: the benchmark table of benchdb.h read
+// through libmariadb into a GridModel as the fill stores it (the text
+// "NULL" stored and marked for a NULL), heap counts, and a clock.
+#pragma once
+
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "benchdb.h"
+#include "toolkit/gridmodel.h"
+
+namespace bench {
+
+inline double secondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// CPU seconds of this thread: steadier than wall time on a busy machine.
+inline double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall and CPU time of a call.
+struct Times {
+  double wall = 1e9, cpu = 1e9;
+  void keepBest(const Times &t) { wall = std::min(wall, t.wall), cpu = std::min(cpu, t.cpu); }
+};
+template <class F>
+Times timed(F f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = threadCpuSeconds();
+  f();
+  return {secondsSince(t0), threadCpuSeconds() - c0};
+}
+
+// Heap bytes in use now, and the most since the last resetPeak(): counted
+// by the operators new and delete that BENCH_COUNT_HEAP defines below.
+struct HeapCount {
+  static inline std::atomic<size_t> now{0}, peak{0};
+  static void resetPeak() { peak = now.load(); }
+};
+
+// Reads the table into `model`: its columns, then every row.
+inline void loadTable(const Options &o, toolkit::GridModel &model) {
+  MYSQL *link = connectDirect(o);
+  makeTable(link, o);
+  const std::string select = "SELECT * FROM " + o.table();
+  if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
+  MYSQL_RES *result = mysql_use_result(link);
+  if (!result) die(mysql_error(link));
+  const unsigned columns = mysql_num_fields(result);
+  MYSQL_FIELD *fields = mysql_fetch_fields(result);
+  model.clearColumns();
+  model.clearItems();
+  for (unsigned c = 0; c < columns; ++c) model.addColumn(QString::fromUtf8(fields[c].name), 1500);
+  model.beginBulkAppend();
+  int rows = 0;
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    const unsigned long *lengths = mysql_fetch_lengths(result);
+    int item = 0;
+    for (unsigned c = 0; c < columns; ++c) {
+      const std::string_view cell = row[c] ? std::string_view(row[c], lengths[c]) : std::string_view("NULL");
+      if (c == 0) item = model.addItem(++rows, cell);
+      else model.setSubItem(item, int(c), cell);
+      if (!row[c]) model.setNull(item, int(c));
+    }
+  }
+  model.endBulkAppend();
+  mysql_free_result(result);
+  mysql_close(link);
+}
+
+}  // namespace bench
+
+// Each benchmark that reports heap figures defines BENCH_COUNT_HEAP before
+// including this header, once.
+#ifdef BENCH_COUNT_HEAP
+void *operator new(size_t size) {
+  void *p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  const size_t now = bench::HeapCount::now += malloc_usable_size(p);
+  size_t peak = bench::HeapCount::peak;
+  while (now > peak && !bench::HeapCount::peak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void operator delete(void *p) noexcept {
+  if (!p) return;
+  bench::HeapCount::now -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void *p, size_t) noexcept { operator delete(p); }
+void *operator new[](size_t size) { return operator new(size); }
+void operator delete[](void *p) noexcept { operator delete(p); }
+void operator delete[](void *p, size_t) noexcept { operator delete(p); }
+#endif
