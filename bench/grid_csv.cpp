@@ -58,12 +58,8 @@ double runClient(const bench::Options &o, const std::string &path) {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const bench::Options o = bench::parse(argc, argv);
   toolkit::GridModel model;
-  const auto t0 = std::chrono::steady_clock::now();
-  bench::loadTable(o, model);
-  std::printf("%s: %d rows x %d columns loaded in %.2f s\n", o.table().c_str(), model.rowCount(), model.columnCount(),
-              bench::secondsSince(t0));
+  const bench::Options o = bench::loadFromCommandLine(argc, argv, model);
   QTemporaryDir dir;
   const QString csv = dir.filePath("grid.csv");
   const std::string tsv = dir.filePath("client.tsv").toStdString();

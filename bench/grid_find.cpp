@@ -13,12 +13,8 @@
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const bench::Options o = bench::parse(argc, argv);
   toolkit::GridModel model;
-  const auto t0 = std::chrono::steady_clock::now();
-  bench::loadTable(o, model);
-  std::printf("%s: %d rows x %d columns loaded in %.2f s\n", o.table().c_str(), model.rowCount(), model.columnCount(),
-              bench::secondsSince(t0));
+  bench::loadFromCommandLine(argc, argv, model);
   toolkit::GridFinder finder(model);
   const auto report = [&](const char *what, const QString &needle, bool afresh) {
     bench::Times best;

@@ -15,12 +15,8 @@
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const bench::Options o = bench::parse(argc, argv);
   toolkit::GridModel model;
-  const auto t0 = std::chrono::steady_clock::now();
-  bench::loadTable(o, model);
-  std::printf("%s: %d rows x %d columns loaded in %.2f s\n", o.table().c_str(), model.rowCount(), model.columnCount(),
-              bench::secondsSince(t0));
+  bench::loadFromCommandLine(argc, argv, model);
   const double rows = std::max(1, model.rowCount());
   for (int c = 0; c < model.columnCount(); ++c) {
     bench::Times best[2];

@@ -78,6 +78,17 @@ inline void loadTable(const Options &o, toolkit::GridModel &model) {
   mysql_close(link);
 }
 
+// The options of the command line; the table read into `model`, and how
+// long that took said.
+inline Options loadFromCommandLine(int argc, char **argv, toolkit::GridModel &model) {
+  const Options o = parse(argc, argv);
+  const auto t0 = std::chrono::steady_clock::now();
+  loadTable(o, model);
+  std::printf("%s: %d rows x %d columns loaded in %.2f s\n", o.table().c_str(), model.rowCount(), model.columnCount(),
+              secondsSince(t0));
+  return o;
+}
+
 }  // namespace bench
 
 // Each benchmark that reports heap figures defines BENCH_COUNT_HEAP before
