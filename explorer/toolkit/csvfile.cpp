@@ -56,7 +56,7 @@ QString writeCsv(const GridModel &model, const QString &path, const std::functio
   out.reserve(WriteChunk + 64 * 1024);
   // A short write is tried again for the rest: the failure, if any, comes
   // then with its reason (a disk that fills up or a size limit reached
-  // midway takes part of a write first).
+  // midway takes some of a write first).
   const auto flush = [&] {
     for (size_t done = 0; done < out.size();) {
       const qint64 n = file.write(out.data() + done, qint64(out.size() - done));

@@ -67,8 +67,8 @@ Decimal toDecimal(const NumberText &n) {
   }
   if (!n.exponent.empty() && n.exponent[0] == '-') exponent = -exponent;
   d.power = exponent + (long long)n.whole.size() - 1;
-  for (std::string_view part : {n.whole, n.fraction}) {
-    for (char c : part) {
+  for (std::string_view digits : {n.whole, n.fraction}) {
+    for (char c : digits) {
       if (d.digits.empty() && c == '0') {
         --d.power;
         continue;

@@ -19,7 +19,7 @@ class CellColumn;
 // - NULLs come first ascending and last descending;
 // - equal values keep their stored order in both directions.
 // Keys are made once a row (an integer, a double, or a text's first eight
-// folded bytes) and the cells are read again only to part equal keys.
+// folded bytes) and the cells are read again only to order equal keys.
 std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool descending);
 
 // An optional sign, digits with an optional point (digits on at least
