@@ -3,7 +3,7 @@
 #include <signal.h>
 
 #include <QSaveFile>
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 #include "toolkit/cellstore.h"
@@ -74,37 +74,48 @@ QString writeCsv(const GridModel &model, const QString &path, const std::functio
   }
   out += "\r\n";
 
-  // Each column is read with a cursor while the rows come in stored
-  // order, and cell by cell where a sort has moved them.
-  struct Column {
-    const CellColumn *cells;
-    std::optional<CellColumn::Cursor> cursor;
-    uint32_t next = 0;  // the stored row the cursor reads next
-  };
-  std::vector<Column> cols;
-  for (int c = 0; c < columns; ++c) {
-    const CellColumn *cells = model.storedColumn(c);
-    cols.push_back({cells, cells ? std::optional(CellColumn::Cursor(*cells, 0)) : std::nullopt});
-  }
+  // A batch of rows at a time: each column's cells of the batch are read
+  // in stored order, by a cursor that moves forward (and seeks only past a
+  // gap), then the rows are written in the view's order. In the result's
+  // order that is one pass over each column; after a sort it keeps the
+  // reads of a column going one way through its blocks.
+  constexpr int Batch = 1 << 16;
+  std::vector<std::pair<uint32_t, uint32_t>> batch;  // stored row, place in the batch
+  std::vector<std::string_view> cells;               // [place * columns + column]
+  std::vector<bool> nulls;
   int percent = -1;
-  for (int r = 0; r < rows; ++r) {
-    const uint32_t stored = uint32_t(model.storedRow(r));
+  for (int first = 0; first < rows; first += Batch) {
+    const int n = std::min(Batch, rows - first);
+    batch.clear();
+    for (int i = 0; i < n; ++i) batch.emplace_back(uint32_t(model.storedRow(first + i)), uint32_t(i));
+    if (model.sortColumn() >= 0) std::sort(batch.begin(), batch.end());
+    cells.assign(size_t(n) * size_t(columns), {});
+    nulls.assign(size_t(n) * size_t(columns), false);
     for (int c = 0; c < columns; ++c) {
-      if (c > 0) out += ',';
-      Column &col = cols[size_t(c)];
-      if (!col.cells) {
-        appendCsvField(out, {});
-        continue;
+      const CellColumn *column = model.storedColumn(c);
+      if (!column) continue;
+      CellColumn::Cursor cursor(*column, batch[0].first);
+      uint32_t next = batch[0].first;  // the stored row the cursor reads next
+      for (const auto &[stored, place] : batch) {
+        if (stored < next || stored - next > CellColumn::BlockRows) cursor = CellColumn::Cursor(*column, next = stored);
+        for (; next < stored; ++next) cursor.next();
+        const size_t at = size_t(place) * size_t(columns) + size_t(c);
+        cells[at] = cursor.next();
+        nulls[at] = column->isNull(stored);
+        ++next;
       }
-      if (col.next != stored) col.cursor.emplace(*col.cells, stored);
-      const std::string_view cell = col.cursor->next();
-      col.next = stored + 1;
-      if (!col.cells->isNull(stored)) appendCsvField(out, cell);
     }
-    out += "\r\n";
-    if (out.size() >= WriteChunk && !flush()) return file.errorString();
-    const int now = int(int64_t(r + 1) * 100 / rows);
-    if (now != percent) progress(percent = now);
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < columns; ++c) {
+        if (c > 0) out += ',';
+        const size_t at = size_t(i) * size_t(columns) + size_t(c);
+        if (!nulls[at]) appendCsvField(out, cells[at]);
+      }
+      out += "\r\n";
+      if (out.size() >= WriteChunk && !flush()) return file.errorString();
+      const int now = int(int64_t(first + i + 1) * 100 / rows);
+      if (now != percent) progress(percent = now);
+    }
   }
   if (!flush() || !file.commit()) return file.errorString();
   if (percent != 100) progress(100);

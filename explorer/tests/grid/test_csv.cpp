@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +30,14 @@ std::string readFile(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return "(no file)";
   return f.readAll().toStdString();
+}
+
+// Where two file texts part, for a short failure message.
+std::string firstDifference(const std::string &written, const std::string &expected) {
+  const size_t at =
+      size_t(std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first - written.begin());
+  return "at byte " + std::to_string(at) + ": written \"" + written.substr(at, 40) + "\", expected \"" +
+         expected.substr(at, 40) + "\"";
 }
 
 // Message boxes answered and kept for the test.
@@ -89,7 +98,9 @@ TEST(GridCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
 TEST(GridCsv, TheViewsRowsWholeInItsOrderWithProgress) {
   const std::string big = repeated("0123456789", 100000);
   std::vector<std::vector<Cell>> rows;
-  for (int r = 0; r < 1000; ++r) rows.push_back({std::to_string(r), r == 500 ? big : "v" + std::to_string(r % 7)});
+  // More rows than the save reads in one batch: after the sort a batch's
+  // rows lie apart in the store.
+  for (int r = 0; r < 100000; ++r) rows.push_back({std::to_string(r), r == 500 ? big : "v" + std::to_string(r % 7)});
   Grid g(rows, 2);
   g.lv.model()->sort(1, Qt::DescendingOrder);
   QTemporaryDir dir;
@@ -113,7 +124,8 @@ TEST(GridCsv, TheViewsRowsWholeInItsOrderWithProgress) {
   std::string expected = "c0,c1\r\n";
   for (int r = 0; r < g.lv.model()->rowCount(); ++r)
     expected += std::string(g.lv.model()->cellBytes(r, 0)) + "," + std::string(g.lv.model()->cellBytes(r, 1)) + "\r\n";
-  EXPECT_EQ(readFile(path), expected);
+  const std::string written = readFile(path);
+  EXPECT_TRUE(written == expected) << firstDifference(written, expected);
   EXPECT_NE(expected.find("500," + big + "\r\n"), std::string::npos);
   EXPECT_TRUE(expected.starts_with("c0,c1\r\n6,v6\r\n13,v6\r\n")) << "descending by c1, ties in stored order";
 }
