@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QSet>
+#include <optional>
 
 #include "forms/frmMain.h"
 #include "state/module1.h"
@@ -33,8 +34,7 @@ QString uniqueKey(const toolkit::TreeViewControl *tree, const QString &key) {
 struct TreeState {
   bool rootExpanded = false;
   QSet<QString> expandedDatabases;
-  QStringList selected;  // empty: the root; null: nothing selected
-  bool anySelected = false;
+  std::optional<QStringList> selected;  // none: nothing selected; empty: the root
 };
 
 TreeState rememberTree(const toolkit::TreeViewControl *tree) {
@@ -45,8 +45,8 @@ TreeState rememberTree(const toolkit::TreeViewControl *tree) {
   for (int i = 0; i < root->childCount(); ++i)
     if (root->child(i)->isExpanded()) state.expandedDatabases.insert(root->child(i)->text(0));
   if (QTreeWidgetItem *item = tree->currentItem(); item && item->isSelected()) {
-    state.anySelected = true;
-    for (; item && item != root; item = item->parent()) state.selected.prepend(item->text(0));
+    state.selected.emplace();
+    for (; item && item != root; item = item->parent()) state.selected->prepend(item->text(0));
   }
   return state;
 }
@@ -64,9 +64,9 @@ void restoreTree(toolkit::TreeViewControl *tree, const TreeState &state) {
   root->setExpanded(state.rootExpanded);
   for (int i = 0; i < root->childCount(); ++i)
     root->child(i)->setExpanded(state.expandedDatabases.contains(root->child(i)->text(0)));
-  if (!state.anySelected) return;
+  if (!state.selected) return;
   QTreeWidgetItem *item = root;
-  for (const QString &name : state.selected) item = childNamed(item, name);
+  for (const QString &name : *state.selected) item = childNamed(item, name);
   if (!item) return;  // gone since
   tree->setCurrentItem(item);
   tree->scrollToItem(item);

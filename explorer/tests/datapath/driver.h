@@ -65,6 +65,17 @@ struct MessageLog {
   }
 };
 
+// The statements the server received from `user`'s connections since
+// mysql.general_log was last emptied, in order (the log keeps them without
+// their closing semicolon). The log must be on, written to its table.
+inline QStringList statementsReceivedFrom(const std::string &user) {
+  const std::string all = TestDb::scalar(
+      "SELECT GROUP_CONCAT(CONVERT(argument USING utf8mb4) ORDER BY event_time SEPARATOR '\\n') "
+      "FROM mysql.general_log WHERE command_type = 'Query' AND user_host LIKE '" +
+      user + "[%'");
+  return QString::fromStdString(all).split(u'\n', Qt::SkipEmptyParts);
+}
+
 class WindowTest : public testing::Test {
 protected:
   void SetUp() override {

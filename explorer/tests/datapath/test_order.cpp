@@ -46,12 +46,7 @@ protected:
 
   // The statements Korvane's connection sent since the log was emptied
   // (the log keeps them without their closing semicolon).
-  static QStringList statementsReceived() {
-    const std::string all = TestDb::scalar(
-        "SELECT GROUP_CONCAT(CONVERT(argument USING utf8mb4) ORDER BY event_time SEPARATOR '\\n') "
-        "FROM mysql.general_log WHERE command_type = 'Query' AND user_host LIKE 'kv_order[%'");
-    return QString::fromStdString(all).split(u'\n', Qt::SkipEmptyParts);
-  }
+  static QStringList statementsReceived() { return statementsReceivedFrom(User); }
 
   // A close request of the window system (the frame's close box), waiting
   // in the queue for the next pass of pending events.

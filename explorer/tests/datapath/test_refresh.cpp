@@ -50,12 +50,7 @@ protected:
     messages.shown.clear();
   }
 
-  static QStringList statementsReceived() {
-    const std::string all = TestDb::scalar(
-        "SELECT GROUP_CONCAT(CONVERT(argument USING utf8mb4) ORDER BY event_time SEPARATOR '\\n') "
-        "FROM mysql.general_log WHERE command_type = 'Query' AND user_host LIKE 'kv_refresh[%'");
-    return QString::fromStdString(all).split(u'\n', Qt::SkipEmptyParts);
-  }
+  static QStringList statementsReceived() { return statementsReceivedFrom(User); }
 
   // What a logon sends to read the tree now on the screen.
   QStringList statementsOfALogon() const {
