@@ -10,7 +10,7 @@ namespace toolkit {
 
 // ---- Number encoding ------------------------------------------------------------
 
-const char *getVarint(const char *p, size_t &n) {
+const char *getLongVarint(const char *p, size_t &n) {
   n = 0;
   for (int shift = 0;; shift += 7) {
     const uint8_t b = uint8_t(*p++);

@@ -30,7 +30,14 @@ inline char *putVarint(char *p, size_t n) {
   return p;
 }
 
-const char *getVarint(const char *p, size_t &n);
+// Inline for the one-byte length (a cell under 128 bytes): the passes over
+// a whole column read one for every cell.
+const char *getLongVarint(const char *p, size_t &n);
+inline const char *getVarint(const char *p, size_t &n) {
+  const uint8_t b = uint8_t(*p);
+  if (b < 0x80) return n = b, p + 1;
+  return getLongVarint(p, n);
+}
 
 // ---- Cell store -----------------------------------------------------------------
 // One column of cells, row after row. A cell is its length as a varint

@@ -95,6 +95,32 @@ bool TextMatcher::matchesAscii(std::string_view cell) const {
   return false;
 }
 
+// A word at a time: a position is a candidate when its byte and the next,
+// letters folded, are the needle's first two (its one byte, for a needle of
+// one); any byte outside ASCII is one when a letter outside ASCII could
+// fold to the needle's. A position near the end is taken as a candidate.
+bool TextMatcher::mayHold(std::string_view bytes) const {
+  if (folded_.empty()) return false;
+  if (ascii_.empty()) return hasNonAscii(bytes);
+  const auto foldFor = [](uint8_t c) { return c >= 'a' && c <= 'z' ? 0x20 * Ones : 0; };
+  const uint8_t a = uint8_t(ascii_[0]), b = ascii_.size() > 1 ? uint8_t(ascii_[1]) : 0;
+  const uint64_t foldA = foldFor(a), patternA = a * Ones, foldB = foldFor(b), patternB = b * Ones;
+  const uint64_t outside = asciiK_ ? Highs : 0;
+  const char *p = bytes.data();
+  size_t i = 0;
+  for (; i + 9 <= bytes.size(); i += 8) {
+    uint64_t word, next;
+    std::memcpy(&word, p + i, 8);
+    std::memcpy(&next, p + i + 1, 8);
+    uint64_t x = (word | foldA) ^ patternA;
+    if (b) x |= (next | foldB) ^ patternB;
+    if (((x - Ones) & ~x & Highs) || (word & outside)) return true;
+  }
+  for (; i < bytes.size(); ++i)
+    if (foldAscii(uint8_t(p[i])) == a || (outside && uint8_t(p[i]) >= 0x80)) return true;
+  return false;
+}
+
 bool TextMatcher::matchesDecoded(std::string_view cell) const {
   buffer_.clear();
   for (size_t i = 0; i < cell.size();) buffer_ += QChar::toCaseFolded(decode(cell, i));
@@ -112,10 +138,18 @@ void GridFinder::scan(const QString &needle) {
     if (!column) continue;
     std::vector<bool> &hits = matches_[size_t(c)];
     hits.assign(size_t(rows), false);
+    const uint32_t stored = std::min(uint32_t(rows), column->size());
     CellColumn::Cursor cursor(*column, 0);
-    for (int r = 0; r < rows; ++r) {
-      const std::string_view cell = cursor.next();
-      if (!column->isNull(uint32_t(r)) && matcher.matches(cell)) hits[size_t(r)] = any_[size_t(r)] = true;
+    std::string_view block[CellColumn::BlockRows];
+    for (uint32_t first = 0; first < stored; first += CellColumn::BlockRows) {
+      const uint32_t n = std::min(CellColumn::BlockRows, stored - first);
+      for (uint32_t k = 0; k < n; ++k) block[k] = cursor.next();
+      // The cells of a block lie together, so most blocks of a column
+      // that does not hold the needle are passed over in one look.
+      const char *begin = block[0].data(), *end = block[n - 1].data() + block[n - 1].size();
+      if (!matcher.mayHold({begin, size_t(end - begin)})) continue;
+      for (uint32_t k = 0; k < n; ++k)
+        if (matcher.matches(block[k]) && !column->isNull(first + k)) hits[first + k] = any_[first + k] = true;
     }
   }
 }

@@ -22,6 +22,10 @@ public:
   explicit TextMatcher(const QString &needle);
   bool empty() const { return folded_.empty(); }
   bool matches(std::string_view cell) const;
+  // False when no text within `bytes` can hold the needle: one quick look
+  // over many cells at once (their lengths between them only make it say
+  // true more often), before each is searched on its own.
+  bool mayHold(std::string_view bytes) const;
 
 private:
   bool matchesAscii(std::string_view cell) const;

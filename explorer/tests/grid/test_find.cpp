@@ -58,6 +58,48 @@ TEST(GridFind, AValueHoldsTheTextCaseFoldedAnywhere) {
   }
 }
 
+// The search looks over many cells' bytes at once before it searches each
+// cell: a value holding the needle is found wherever it stands among
+// others (a block's first, middle or last cell, any byte of a word, the
+// end of the bytes looked over), and never across two cells.
+TEST(GridFind, AValueIsFoundAmongManyCellsAndNeverAcrossTwo) {
+  struct Case {
+    const char *needle, *cell;
+  };
+  const Case cases[] = {
+      {"earth", "Plant EARTH"},  // the second letter in upper case
+      {"EA", "xea"},
+      {"xyz", "abcdefghijkXYZ"},  // at the end of the value
+      {"q", "Q"},                 // a needle of one byte
+      {"k", "\u212A"},            // a letter outside ASCII folding to the first
+      {"ks", "k\u017F"},          // ... to the second
+      {"ø", "SMØR"},
+      {"a_b", "A_B"},
+  };
+  const int rows = 40;
+  const auto filler = [](int row) { return std::string("0123456789").substr(0, size_t(row % 11)); };
+  toolkit::GridModel m;
+  m.addColumn("filler", 1000);
+  m.addColumn("value", 1000);
+  for (int r = 0; r < rows; ++r) m.setSubItem(m.addItem(r + 1, filler(r)), 1, filler(r + 3));
+  for (const Case &c : cases) {
+    for (int row : {0, 1, 7, 14, 15, 16, 31, 39})
+      for (size_t shift = 0; shift < 24; ++shift)
+        for (const std::string after : {"", "--------"}) {
+          SCOPED_TRACE(testing::Message()
+                       << c.needle << " in row " << row << " after " << shift << " before " << after.size());
+          m.setSubItem(row, 1, std::string(shift, '-') + c.cell + after);
+          toolkit::GridFinder finder(m);
+          const QModelIndex found = finder.find(QString::fromUtf8(c.needle), {}, false);
+          EXPECT_EQ(std::pair(found.row(), found.column()), std::pair(row, 1));
+          m.setSubItem(row, 1, filler(row + 3));
+        }
+  }
+  m.setSubItem(5, 1, "xxea");
+  m.setSubItem(6, 1, "rth");
+  EXPECT_FALSE(toolkit::GridFinder(m).find("earth", {}, false).isValid());
+}
+
 // A grid and its find bar, driven by keys.
 struct FindGrid : Grid {
   using Grid::Grid;
