@@ -1,6 +1,9 @@
 // Save as CSV: the fields of the file, the order of its rows, its
 // progress, and the failures that leave nothing behind.
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "gridtest.h"
 #include "qtprint.h"
@@ -130,6 +134,34 @@ TEST(GridCsv, TheViewsRowsWholeInItsOrderWithProgress) {
   EXPECT_TRUE(expected.starts_with("c0,c1\r\n6,v6\r\n13,v6\r\n")) << "descending by c1, ties in stored order";
 }
 
+// A file system of 64 KiB over a folder, seen by this thread only: the
+// thread takes a mount namespace of its own and goes back to the
+// process's when the guard ends, so nothing stays mounted whatever the
+// test does. mounted() is false where mounting is not allowed.
+class SmallFileSystem {
+public:
+  explicit SmallFileSystem(const QString &dir)
+      : home_(open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC)), cwd_(open(".", O_PATH | O_CLOEXEC)) {
+    if (home_ < 0 || cwd_ < 0 || unshare(CLONE_NEWNS) != 0) return;
+    own_ = true;
+    // Private first: a mount must not reach the process's namespace.
+    mounted_ = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (own_) {
+      EXPECT_EQ(setns(home_, CLONE_NEWNS), 0) << std::strerror(errno);
+    }
+    if (cwd_ >= 0) fchdir(cwd_), close(cwd_);  // joining a namespace moves the thread to its root
+    if (home_ >= 0) close(home_);
+  }
+  bool mounted() const { return mounted_; }
+
+private:
+  int home_, cwd_;
+  bool own_ = false, mounted_ = false;
+};
+
 // A failed save: one Critical box naming the file and the system's
 // reason, no file of the save left in the folder, an older file as it was.
 TEST(GridCsv, AFailedSaveLeavesNothingBehindAndSaysWhy) {
@@ -144,6 +176,7 @@ TEST(GridCsv, AFailedSaveLeavesNothingBehindAndSaysWhy) {
   };
   struct rlimit oldLimit {};
   getrlimit(RLIMIT_FSIZE, &oldLimit);
+  std::optional<SmallFileSystem> smallFs;
   const Case cases[] = {
       {"a file-size limit (EFBIG)",
        [&](const QString &dir) {
@@ -163,6 +196,18 @@ TEST(GridCsv, AFailedSaveLeavesNothingBehindAndSaysWhy) {
          setrlimit(RLIMIT_FSIZE, &oldLimit);
          signal(SIGXFSZ, SIG_DFL);
        }},
+      // An empty target: no file system could be mounted here.
+      {"a full file system (ENOSPC)",
+       [&](const QString &dir) {
+         if (!smallFs.emplace(dir).mounted()) return QString();
+         const QString path = dir + "/full.csv";
+         QFile old(path);
+         EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+         old.write("older file\n");
+         old.close();
+         return path;
+       },
+       std::strerror(ENOSPC), [&] { smallFs.reset(); }},
       {"a folder",
        [](const QString &dir) {
          QDir(dir).mkdir("folder.csv");
@@ -184,27 +229,34 @@ TEST(GridCsv, AFailedSaveLeavesNothingBehindAndSaysWhy) {
     SCOPED_TRACE(c.what);
     QTemporaryDir dir;
     const QString target = c.target(dir.path());
-    const QDir folder = QFileInfo(target).dir();
-    const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
-    const QStringList before = entries();
-    const std::string old = readFile(target);
-    Boxes boxes;
-    QSignalSpy finished(&g.lv, &ListViewControl::longTaskFinished);
-    const bool saved = g.lv.saveCsv(target);
-    c.undo();
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(finished.count(), 1);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    const toolkit::MsgBoxRequest &box = boxes.shown[0];
-    EXPECT_EQ(box.icon, toolkit::MsgIcon::Critical);
-    EXPECT_TRUE(box.prompt.startsWith("The file " + target + " could not be saved: ")) << box.prompt.toStdString();
-    const QString reason = box.prompt.mid(("The file " + target + " could not be saved: ").size());
-    EXPECT_FALSE(reason.trimmed().isEmpty());
-    if (!c.reason.empty()) {
-      EXPECT_TRUE(reason.contains(QString::fromStdString(c.reason))) << reason.toStdString();
+    if (target.isEmpty()) {
+      std::printf("(%s: not tried, no small file system could be mounted here)\n", c.what);
+      c.undo();
+      continue;
     }
-    EXPECT_EQ(entries(), before) << "no partial or temporary file";
-    EXPECT_TRUE(readFile(target) == old) << "an older file stays as it was";
+    [&] {
+      const QDir folder = QFileInfo(target).dir();
+      const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+      const QStringList before = entries();
+      const std::string old = readFile(target);
+      Boxes boxes;
+      QSignalSpy finished(&g.lv, &ListViewControl::longTaskFinished);
+      const bool saved = g.lv.saveCsv(target);
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(finished.count(), 1);
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      const toolkit::MsgBoxRequest &box = boxes.shown[0];
+      EXPECT_EQ(box.icon, toolkit::MsgIcon::Critical);
+      EXPECT_TRUE(box.prompt.startsWith("The file " + target + " could not be saved: ")) << box.prompt.toStdString();
+      const QString reason = box.prompt.mid(("The file " + target + " could not be saved: ").size());
+      EXPECT_FALSE(reason.trimmed().isEmpty());
+      if (!c.reason.empty()) {
+        EXPECT_TRUE(reason.contains(QString::fromStdString(c.reason))) << reason.toStdString();
+      }
+      EXPECT_EQ(entries(), before) << "no partial or temporary file";
+      EXPECT_TRUE(readFile(target) == old) << "an older file stays as it was";
+    }();
+    c.undo();
   }
 }
 
