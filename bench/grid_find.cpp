@@ -3,9 +3,12 @@
 // libmariadb: a text no cell holds (every cell read), with an ASCII needle
 // and with one outside ASCII, searched afresh (best of 3, wall and CPU);
 // then a hit with the same needle again (the cells found are kept), and a
-// hit in a sorted grid. Goal: a miss within 0.3 s.
+// hit in a sorted grid. Goal: a miss within 0.3 s. Last, one value of
+// 100 MiB outside ASCII, searched for a needle outside ASCII that it does
+// not hold: the time and the heap's peak above what the grid holds.
 //
 //   bench_grid_find [server and table options of benchdb.h]
+#define BENCH_COUNT_HEAP
 #include <QCoreApplication>
 
 #include "gridload.h"
@@ -35,5 +38,18 @@ int main(int argc, char **argv) {
   report("hit \"C012345\", the cells found kept", "C012345", false);
   model.sort(0, Qt::DescendingOrder);
   report("hit \"C012345\", sorted by id descending", "C012345", false);
+
+  toolkit::GridModel big;
+  big.addColumn("value", 1000);
+  std::string value;
+  for (size_t bytes = 100u << 20; value.size() < bytes;) value += "\u00e9";
+  big.addItem(1, value);
+  value = std::string();
+  toolkit::GridFinder bigFinder(big);
+  const size_t before = bench::HeapCount::now;
+  bench::HeapCount::resetPeak();
+  const bench::Times t = bench::timed([&] { bigFinder.find(QString::fromUtf8("\u00f8\u00f8"), {}, false); });
+  std::printf("  %-44s %.3f s (CPU %.3f)  heap peak +%.1f MiB\n", "miss in one 100 MiB value outside ASCII", t.wall,
+              t.cpu, double(bench::HeapCount::peak - before) / (1 << 20));
   return 0;
 }

@@ -46,6 +46,12 @@ bool hasNonAscii(std::string_view s) {
 
 TextMatcher::TextMatcher(const QString &needle) {
   for (char32_t c : needle.toUcs4()) folded_ += QChar::toCaseFolded(c);
+  border_.assign(folded_.size(), 0);
+  for (size_t i = 1, k = 0; i < folded_.size(); ++i) {
+    while (k > 0 && folded_[i] != folded_[k]) k = border_[k - 1];
+    if (folded_[i] == folded_[k]) ++k;
+    border_[i] = k;
+  }
   if (std::all_of(folded_.begin(), folded_.end(), [](char32_t c) { return c < 0x80; })) {
     for (char32_t c : folded_) ascii_ += char(c);
     asciiK_ = ascii_.find_first_of("ks") != std::string::npos;
@@ -121,10 +127,16 @@ bool TextMatcher::mayHold(std::string_view bytes) const {
   return false;
 }
 
+// Code point by code point as the cell is decoded (Knuth-Morris-Pratt),
+// so a value of any size is searched without a folded copy of it.
 bool TextMatcher::matchesDecoded(std::string_view cell) const {
-  buffer_.clear();
-  for (size_t i = 0; i < cell.size();) buffer_ += QChar::toCaseFolded(decode(cell, i));
-  return buffer_.find(folded_) != std::u32string::npos;
+  size_t k = 0;  // code points of the needle matched so far
+  for (size_t i = 0; i < cell.size();) {
+    const char32_t c = QChar::toCaseFolded(decode(cell, i));
+    while (k > 0 && c != folded_[k]) k = border_[k - 1];
+    if (c == folded_[k] && ++k == folded_.size()) return true;
+  }
+  return false;
 }
 
 void GridFinder::scan(const QString &needle) {

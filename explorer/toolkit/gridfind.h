@@ -31,10 +31,10 @@ private:
   bool matchesAscii(std::string_view cell) const;
   bool matchesDecoded(std::string_view cell) const;
 
-  std::u32string folded_;  // the needle's code points, folded
-  std::string ascii_;      // the needle folded, when it is ASCII
-  bool asciiK_ = false;    // an ASCII needle with a 'k' or an 's'
-  mutable std::u32string buffer_;
+  std::u32string folded_;       // the needle's code points, folded
+  std::vector<size_t> border_;  // [i]: the longest proper border of folded_'s first i + 1 code points
+  std::string ascii_;           // the needle folded, when it is ASCII
+  bool asciiK_ = false;         // an ASCII needle with a 'k' or an 's'
 };
 
 // The cells that hold a needle, found a column at a time over the stored

@@ -47,6 +47,9 @@ TEST(GridFind, AValueHoldsTheTextCaseFoldedAnywhere) {
       {"", "anything", false},
       {"x", "", false},
       {"😀", "a😀b", true},
+      {"øøx", "ØØØX", true},  // a partial match that overlaps the real one
+      {"éaéb", "éaéaébé", true},
+      {"éaéb", "éaéaéc", false},
       {"ab",
        "a\xFF"
        "b",
