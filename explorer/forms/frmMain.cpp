@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "forms/frmPercent.h"
 #include "forms/frmQuery.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"

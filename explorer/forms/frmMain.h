@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class frmPercent;
@@ -118,5 +119,5 @@ private:
   // Outer size asked for at load, applied again once the frame is known.
   float loadWidth_ = 0, loadHeight_ = 0;
   bool shownOnce_ = false;
-  frmPercent *taskPopup_ = nullptr;  // while a long task of the grid runs
+  std::unique_ptr<frmPercent> taskPopup_;  // while a long task of the grid runs
 };

@@ -26,6 +26,19 @@ void reportMissingProgressBar(const frmPercent &popup) {
   toolkit::MsgBox(popup.creationFailure(), toolkit::MsgButtons::OK, toolkit::MsgIcon::Critical);
 }
 
+// The progress pop-up of a fill or a long task, shown. Until the window
+// system has exposed it, Qt drops its repaints: without the wait the work
+// that follows would keep it blank. Input and timers wait meanwhile; a
+// close request of the window system, or an action held back, waits too
+// while the work is busy.
+std::unique_ptr<frmPercent> showProgressPopup(frmMain *owner) {
+  auto popup = std::make_unique<frmPercent>(owner);
+  reportMissingProgressBar(*popup);
+  popup->show();
+  toolkit::WaitUntilExposed(popup.get(), PopupExposeLimitMs);
+  return popup;
+}
+
 }  // namespace
 
 void frmMain::ClearGrid() {
@@ -50,33 +63,19 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
 
   toolkit::DoEvents();
 
-  auto popup = std::make_unique<frmPercent>(this);
-  reportMissingProgressBar(*popup);
-  popup->show();
-  // Until the window system has exposed the pop-up, Qt drops its repaints:
-  // without this wait the row loop below would keep it blank. Input and
-  // timers wait meanwhile; a close request of the window system, or an
-  // action held back, waits too while the fill is busy.
-  toolkit::WaitUntilExposed(popup.get(), PopupExposeLimitMs);
-
+  auto popup = showProgressPopup(this);
   PourResult(*ListView->model(), rows, columns, cellWidth,
              [&](int32_t r) { popup->setPercent(frmPercent::percentLoaded(r, rows)); });
   popup.reset();
 }
 
 void frmMain::ListView_LongTaskStarted() {
-  delete taskPopup_;
-  taskPopup_ = new frmPercent(this);
-  reportMissingProgressBar(*taskPopup_);
-  taskPopup_->show();
-  toolkit::WaitUntilExposed(taskPopup_, PopupExposeLimitMs);
+  taskPopup_.reset();
+  taskPopup_ = showProgressPopup(this);
 }
 
 void frmMain::ListView_LongTaskProgress(int percent) {
   if (taskPopup_) taskPopup_->setPercent(int16_t(percent));
 }
 
-void frmMain::ListView_LongTaskFinished() {
-  delete taskPopup_;
-  taskPopup_ = nullptr;
-}
+void frmMain::ListView_LongTaskFinished() { taskPopup_.reset(); }

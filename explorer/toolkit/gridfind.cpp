@@ -5,12 +5,11 @@
 
 #include "toolkit/cellstore.h"
 #include "toolkit/gridmodel.h"
+#include "toolkit/gridsort.h"
 
 namespace toolkit {
 
 namespace {
-
-uint8_t foldAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c | 0x20) : c; }
 
 // The next code point of UTF-8 text at `i`; a malformed byte reads as
 // U+FFFD and counts one byte.
@@ -29,6 +28,9 @@ char32_t decode(std::string_view s, size_t &i) {
 }
 
 constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+
+// Whether one of the eight bytes of `x` is zero.
+constexpr bool hasZeroByte(uint64_t x) { return (x - Ones) & ~x & Highs; }
 
 bool hasNonAscii(std::string_view s) {
   size_t i = 0;
@@ -92,7 +94,7 @@ bool TextMatcher::matchesAscii(std::string_view cell) const {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
     const uint64_t x = (word | fold) ^ pattern;
-    if (((x - Ones) & ~x & Highs) == 0) continue;
+    if (!hasZeroByte(x)) continue;
     for (size_t k = i; k < i + 8; ++k)
       if (at(k)) return true;
   }
@@ -120,7 +122,7 @@ bool TextMatcher::mayHold(std::string_view bytes) const {
     std::memcpy(&next, p + i + 1, 8);
     uint64_t x = (word | foldA) ^ patternA;
     if (b) x |= (next | foldB) ^ patternB;
-    if (((x - Ones) & ~x & Highs) || (word & outside)) return true;
+    if (hasZeroByte(x) || (word & outside)) return true;
   }
   for (; i < bytes.size(); ++i)
     if (foldAscii(uint8_t(p[i])) == a || (outside && uint8_t(p[i]) >= 0x80)) return true;

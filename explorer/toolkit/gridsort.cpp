@@ -14,8 +14,6 @@ namespace toolkit {
 
 namespace {
 
-uint8_t fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c | 0x20) : c; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The parts of a text that reads as a number.
@@ -114,7 +112,7 @@ uint64_t doubleKey(double v) {
 // zeros past its end.
 uint64_t textKey(std::string_view s, size_t offset) {
   uint64_t key = 0;
-  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < s.size() ? fold(uint8_t(s[i])) : 0);
+  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < s.size() ? foldAscii(uint8_t(s[i])) : 0);
   return key;
 }
 
@@ -160,19 +158,11 @@ Kind classify(const CellColumn &column, uint32_t rows, bool &exactDoubles) {
 // directions.
 template <class Tie>
 void sortItems(Item *first, Item *last, bool descending, Tie tie) {
-  if (descending) {
-    std::sort(first, last, [&](const Item &a, const Item &b) {
-      if (a.key != b.key) return a.key > b.key;
-      if (const int c = tie(a, b)) return c > 0;
-      return a.row < b.row;
-    });
-  } else {
-    std::sort(first, last, [&](const Item &a, const Item &b) {
-      if (a.key != b.key) return a.key < b.key;
-      if (const int c = tie(a, b)) return c < 0;
-      return a.row < b.row;
-    });
-  }
+  std::sort(first, last, [&](const Item &a, const Item &b) {
+    if (a.key != b.key) return (a.key < b.key) != descending;
+    if (const int c = tie(a, b)) return (c < 0) != descending;
+    return a.row < b.row;
+  });
 }
 
 // Orders items that come in stored order (or in stored order wherever
@@ -256,7 +246,7 @@ int compareNumbers(std::string_view a, std::string_view b) {
 int compareFolded(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t x = fold(uint8_t(a[i])), y = fold(uint8_t(b[i]));
+    const uint8_t x = foldAscii(uint8_t(a[i])), y = foldAscii(uint8_t(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;

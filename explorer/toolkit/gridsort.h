@@ -30,6 +30,10 @@ bool readsAsNumber(std::string_view text);
 // The order of two texts that read as numbers, by exact value: <0, 0, >0.
 int compareNumbers(std::string_view a, std::string_view b);
 
+// An ASCII letter in lower case, any other byte as it is: how the grid's
+// sort and find fold a text's bytes.
+inline uint8_t foldAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c | 0x20) : c; }
+
 // The order of two texts, byte by byte with ASCII letters folded.
 int compareFolded(std::string_view a, std::string_view b);
 

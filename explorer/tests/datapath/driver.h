@@ -65,6 +65,21 @@ struct MessageLog {
   }
 };
 
+// Makes `user`@127.0.0.1 afresh with `password`, with all rights on
+// `grantOn` (a GRANT's level, such as "db.*") unless that is empty.
+inline void makeUser(const std::string &user, const std::string &password, const std::string &grantOn = {}) {
+  const std::string account = "'" + user + "'@'127.0.0.1'";
+  TestDb::exec("DROP USER IF EXISTS " + account + "; CREATE USER " + account + " IDENTIFIED BY '" + password + "';" +
+               (grantOn.empty() ? "" : "GRANT ALL ON " + grantOn + " TO " + account + ";"));
+}
+inline void dropUser(const std::string &user) { TestDb::exec("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'"); }
+
+// The server's general log, written to its table, on or off: what
+// statementsReceivedFrom reads.
+inline void logStatements(bool on) {
+  TestDb::exec(on ? "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;" : "SET GLOBAL general_log = 0;");
+}
+
 // The statements the server received from `user`'s connections since
 // mysql.general_log was last emptied, in order (the log keeps them without
 // their closing semicolon). The log must be on, written to its table.

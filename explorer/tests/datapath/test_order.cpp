@@ -23,17 +23,14 @@ protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
     makeNumbersDatabase("kv_order", "many", 2000);
-    TestDb::exec(
-        "CREATE TABLE kv_order.one (n INT); INSERT INTO kv_order.one VALUES (7);"
-        "DROP USER IF EXISTS 'kv_order'@'127.0.0.1';"
-        "CREATE USER 'kv_order'@'127.0.0.1' IDENTIFIED BY 'order-pw';"
-        "GRANT ALL ON kv_order.* TO 'kv_order'@'127.0.0.1';"
-        "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;");
+    TestDb::exec("CREATE TABLE kv_order.one (n INT); INSERT INTO kv_order.one VALUES (7);");
+    makeUser(User, Password, "kv_order.*");
+    logStatements(true);
   }
   static void TearDownTestSuite() {
-    TestDb::exec(
-        "SET GLOBAL general_log = 0; DROP DATABASE IF EXISTS kv_order;"
-        "DROP USER IF EXISTS 'kv_order'@'127.0.0.1';");
+    logStatements(false);
+    TestDb::exec("DROP DATABASE IF EXISTS kv_order;");
+    dropUser(User);
   }
 
   void logonAsOrderUser() {

@@ -23,11 +23,9 @@ protected:
     TestDb::exec(
         "DROP DATABASE IF EXISTS kv_refresh; DROP DATABASE IF EXISTS kv_refresh_gone;"
         "CREATE DATABASE kv_refresh; CREATE TABLE kv_refresh.a (n INT); CREATE TABLE kv_refresh.b (n INT);"
-        "CREATE DATABASE kv_refresh_gone; CREATE TABLE kv_refresh_gone.t (n INT);"
-        "DROP USER IF EXISTS 'kv_refresh'@'127.0.0.1';"
-        "CREATE USER 'kv_refresh'@'127.0.0.1' IDENTIFIED BY 'refresh-pw';"
-        "GRANT ALL ON `kv\\_refresh%`.* TO 'kv_refresh'@'127.0.0.1';"
-        "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;");
+        "CREATE DATABASE kv_refresh_gone; CREATE TABLE kv_refresh_gone.t (n INT);");
+    makeUser(User, Password, "`kv\\_refresh%`.*");
+    logStatements(true);
     logon("127.0.0.1", User, Password);
     ASSERT_TRUE(Module1::IsConnected);
     QCoreApplication::processEvents();
@@ -35,9 +33,9 @@ protected:
   }
   void TearDown() override {
     WindowTest::TearDown();
-    TestDb::exec(
-        "SET GLOBAL general_log = 0; DROP DATABASE IF EXISTS kv_refresh; DROP DATABASE IF EXISTS kv_refresh_gone;"
-        "DROP USER IF EXISTS 'kv_refresh'@'127.0.0.1';");
+    logStatements(false);
+    TestDb::exec("DROP DATABASE IF EXISTS kv_refresh; DROP DATABASE IF EXISTS kv_refresh_gone;");
+    dropUser(User);
   }
 
   // Sends statements from the query dialog, as a user would.

@@ -20,11 +20,9 @@ class ServerMessages : public WindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(
-        "DROP USER IF EXISTS 'kv_msg'@'127.0.0.1';"
-        "CREATE USER 'kv_msg'@'127.0.0.1' IDENTIFIED BY 'msg-pw';");
+    makeUser("kv_msg", "msg-pw");
   }
-  static void TearDownTestSuite() { TestDb::exec("DROP USER IF EXISTS 'kv_msg'@'127.0.0.1'"); }
+  static void TearDownTestSuite() { dropUser("kv_msg"); }
 
   const MsgBoxRequest &last() const { return messages.shown.back(); }
 };
