@@ -55,9 +55,8 @@ xdotool key Down Down Down Return
 question=$(window Korvane) || fail "no question on Exit while connected"
 xdotool windowfocus --sync "$question"
 xdotool key Return
-for _ in $(seq 1 100); do kill -0 "$korvane" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$korvane" 2>/dev/null && fail "Korvane did not end after Exit"
-wait "$korvane" || fail "Korvane ended with status $?"
+# It ends with status 0 and printed no fault report.
+xs_check_korvane exited-ok
 [ -z "$(find "$XDG_CONFIG_HOME" -type f)" ] || fail "Exit wrote settings: $(find "$XDG_CONFIG_HOME" -type f)"
 
 # The password appears nowhere Korvane wrote: settings, registry, data,

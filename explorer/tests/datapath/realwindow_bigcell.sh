@@ -155,3 +155,4 @@ done
 [ -n "$answered" ] || fail "the tree did not answer a key within 10 s after a resize"
 echo "resize: the tree answered Down in $answered s ($(elapsed "$t0") s from the resize)"
 echo "real window, 32 MiB cell: one-line row, whole value copied, input answered"
+xs_check_korvane

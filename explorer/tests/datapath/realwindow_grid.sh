@@ -115,4 +115,6 @@ lines=$(wc -l <"$target")
 grep -q '^160,"Needle, ""found"""'$'\r''$' "$target" || fail "the quoted value is not in the file as RFC 4180 writes it"
 ls "$work" | grep -v '^saved result.csv$' | grep -qi 'saved' && fail "a temporary file was left beside the target"
 echo "Save as CSV: $lines lines written to '$target'"
+
+xs_check_korvane
 echo "real window, grid: sorted by a header click, found by Ctrl+F, saved as CSV"

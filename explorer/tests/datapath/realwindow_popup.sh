@@ -146,3 +146,4 @@ done
 [ "$white" -gt 0 ] || fail "screenshot $last showed no percentage in white on the bar"
 echo "bar $first_len px long in screenshot $first, $len px in screenshot $last, with the percentage in white on it"
 echo "real window: the pop-up showed its bar and percentage during the fill and went away after it"
+xs_check_korvane

@@ -37,3 +37,4 @@ xdotool key Escape
 gone 'FSsss!Nu merge \.\.\.' || fail "the refusal box stayed after Escape"
 window Login >/dev/null || fail "the logon dialog closed with the refusal"
 echo "real window: the refusal box opened its details ($closed_height -> $HEIGHT px, $shades colours)"
+xs_check_korvane

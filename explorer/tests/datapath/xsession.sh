@@ -4,10 +4,11 @@
 #
 #   source xsession.sh BIN_DIR   sets bin, port, work; sql, fail, window,
 #                                gone, until_gone, xs_start_xvfb, xs_start_korvane,
-#                                xs_open_menu, xs_logon_dialog, xs_logon
+#                                xs_open_menu, xs_logon_dialog, xs_logon,
+#                                xs_check_korvane
 set -euo pipefail
 bin=${1:?usage: source xsession.sh BIN_DIR}
-for tool in Xvfb xdotool xwininfo import convert mariadb; do
+for tool in Xvfb xdpyinfo xdotool xwininfo import convert mariadb; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 port=$(cat "${KORVANE_TESTDB_DIR:?}/port")
@@ -29,14 +30,41 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$wor
 export XDG_RUNTIME_DIR="$work/home/runtime" KORVANE_REGISTRY_DIR="$work/home/registry"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$KORVANE_REGISTRY_DIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# xs_start_xvfb: Xvfb picks a free display itself and writes its number
-# once it is ready; DISPLAY is set to it.
+# xs_start_xvfb: starts Xvfb and sets DISPLAY once the display answers a
+# client (xdpyinfo). The first try lets Xvfb pick a free display itself
+# (-displayfd); a try that fails is stopped, its log shown, and the next
+# one names a display of its own that no lock file claims. Gives up after
+# four tries.
 xs_start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  local try n xvfb log
+  for try in 1 2 3 4; do
+    log="$work/xvfb-$try.log"
+    : >"$work/display"
+    if [ "$try" -eq 1 ]; then
+      Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$log" 2>&1 &
+    else
+      n=$((100 + RANDOM % 800))
+      while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((100 + RANDOM % 800)); done
+      echo "$n" >"$work/display"
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
+    fi
+    xvfb=$!
+    pids+=($xvfb)
+    for _ in $(seq 1 100); do
+      if [ -s "$work/display" ] && xdpyinfo -display ":$(head -n 1 "$work/display")" >/dev/null 2>&1; then
+        export DISPLAY=":$(head -n 1 "$work/display")"
+        return 0
+      fi
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "Xvfb try $try: display ${n:-picked by Xvfb} ($(head -n 1 "$work/display" 2>/dev/null)) did not answer; its log:"
+    cat "$log"
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  done
+  echo "FAIL: Xvfb did not start (4 tries)"
+  exit 1
 }
 
 # xs_start_korvane: starts the build's Korvane on the xcb plugin against the
@@ -58,8 +86,41 @@ fail() {
   echo "FAIL: $*"
   import -window root "$work/fail.png" 2>/dev/null && cp "$work/fail.png" "${KORVANE_FAIL_SHOT:-/tmp/korvane-realwindow-fail.png}" || true
   cat "$work/korvane.log" 2>/dev/null || true
+  if grep -q 'could not connect to display' "$work/korvane.log" 2>/dev/null; then
+    for log in "$work"/xvfb-*.log; do echo "--- $log (DISPLAY=$DISPLAY)"; cat "$log"; done
+  fi
   exit 1
 }
+# What Korvane's output may never hold: reports of the sanitizers, of
+# glibc's heap checks, of a death by signal or an abort.
+xs_fault_pattern='AddressSanitizer|LeakSanitizer|ThreadSanitizer|MemorySanitizer|UndefinedBehaviorSanitizer|runtime error:|heap-use-after-free|heap-buffer-overflow|stack-buffer-overflow|use-after-poison|double free|malloc\(\)|free\(\):|realloc\(\):|munmap_chunk|corrupted|Segmentation fault|Aborted|stack smashing|terminate called|pure virtual method|ASSERT failure|ASSERT:|^==[0-9]+==ERROR'
+
+# xs_check_korvane [exited-ok]: the last check of every real-display test.
+# Korvane still runs (the test left it running) or, with exited-ok (the
+# test closed it), ends within 30 s with status 0; and its output holds no
+# sanitizer or heap report. A second wait for the same process is not
+# possible: after this check the test does not wait for Korvane itself.
+xs_check_korvane() {
+  local status=0
+  if [ "${1:-}" = exited-ok ]; then
+    for _ in $(seq 1 300); do kill -0 "$korvane" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$korvane" 2>/dev/null && fail "Korvane did not end (the test closed it)"
+    wait "$korvane" || status=$?
+    [ "$status" -eq 0 ] || fail "Korvane ended with status $status$([ "$status" -gt 128 ] && echo " (signal $((status - 128)))")"
+  else
+    # A fault that follows the last input comes within a moment.
+    sleep 1
+    if ! kill -0 "$korvane" 2>/dev/null; then
+      wait "$korvane" || status=$?
+      fail "Korvane is no longer running (status $status$([ "$status" -gt 128 ] && echo ", signal $((status - 128))"))"
+    fi
+  fi
+  if grep -aEn "$xs_fault_pattern" "$work/korvane.log" >"$work/faults" 2>/dev/null; then
+    fail "Korvane's output holds a fault report: $(head -n 5 "$work/faults")"
+  fi
+  echo "Korvane: $([ "${1:-}" = exited-ok ] && echo "ended with status 0" || echo "still running"), no fault report in its output"
+}
+
 # Qt titles its pop-up menus with the application name, as it does the
 # message boxes without a title of their own. Menus are told apart by
 # bypassing the window manager (override-redirect), which dialogs and the
@@ -100,13 +161,14 @@ until_gone() {
   done
 }
 
-menu_shown() {  # true while one of Korvane's pop-up menus is on screen
+shown_menu() {  # the id of a pop-up menu of Korvane's on screen, if any
   local id
   for id in $(xdotool search --onlyvisible --pid "$korvane" 2>/dev/null); do
-    is_menu "$id" && return 0
+    is_menu "$id" && { echo "$id"; return 0; }
   done
   return 1
 }
+menu_shown() { shown_menu >/dev/null; }  # true while one of Korvane's pop-up menus is on screen
 
 # xs_open_menu X: clicks the title of the main window's menu at X pixels
 # from the menu bar's left and waits until that menu is shown, so that the
