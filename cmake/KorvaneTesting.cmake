@@ -3,7 +3,9 @@
 # korvane_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [DB] [QT] [TONDRA])
 #   one GoogleTest program, one CTest test. DB: the test needs the
 #   throwaway MariaDB server of the run. QT: the program's main creates a
-#   QApplication (offscreen) before the tests run. TONDRA: the test creates
+#   QApplication (offscreen) before the tests run: the one of
+#   KORVANE_QT_TEST_MAIN, a library with main() (the explorer's tests set
+#   it to theirs, which makes the program's own application object). TONDRA: the test creates
 #   ProgressBar2, so the build registers Tondra first. Its label is its top
 #   folder's (the top CMakeLists.txt).
 # Every test program starts with its settings store, user registry and home
@@ -46,11 +48,13 @@ set(KORVANE_TEST_ENV
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+set(KORVANE_QT_TEST_MAIN korvane_test_qt_main)
+
 function(korvane_add_test)
   cmake_parse_arguments(T "DB;QT;TONDRA" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
-    target_link_libraries(${T_NAME} PRIVATE korvane_test_qt_main Qt6::Widgets Qt6::Test)
+    target_link_libraries(${T_NAME} PRIVATE ${KORVANE_QT_TEST_MAIN} Qt6::Widgets Qt6::Test)
   else()
     target_link_libraries(${T_NAME} PRIVATE korvane_test_main)
   endif()

@@ -19,7 +19,7 @@
 };
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
+  toolkit::Application app(argc, argv);
   QApplication::setApplicationName(toolkit::ApplicationTitle);
   (new frmMain)->show();
   const int status = app.exec();

@@ -90,8 +90,8 @@ frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   setTabOrder(CmdConnect, CmdCancel);
   txtHost->setFocus();
 
-  connect(CmdConnect, &QPushButton::clicked, this, [this] { toolkit::whenIdle(this, [this] { CmdConnect_Click(); }); });
-  connect(CmdCancel, &QPushButton::clicked, this, [this] { toolkit::whenIdle(this, [this] { CmdCancel_Click(); }); });
+  connect(CmdConnect, &QPushButton::clicked, this, [this] { toolkit::userAction(this, [this] { CmdConnect_Click(); }); });
+  connect(CmdCancel, &QPushButton::clicked, this, [this] { toolkit::userAction(this, [this] { CmdCancel_Click(); }); });
 }
 
 frmLogon::~frmLogon() = default;

@@ -1,5 +1,7 @@
 #include "forms/frmMain.h"
 
+#include <quarvo.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
@@ -18,6 +20,7 @@
 
 #include "forms/frmPercent.h"
 #include "forms/frmQuery.h"
+#include "state/module1.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"
@@ -118,6 +121,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   imgSplitter->installEventFilter(this);
 
   ListView = new toolkit::ListViewControl(client);
+  ListView->setFindShortcutContext(Qt::WindowShortcut);  // Ctrl+F from anywhere in the window
   connect(ListView, &toolkit::ListViewControl::longTaskStarted, this, &frmMain::ListView_LongTaskStarted);
   connect(ListView, &toolkit::ListViewControl::longTaskProgress, this, &frmMain::ListView_LongTaskProgress);
   connect(ListView, &toolkit::ListViewControl::longTaskFinished, this, &frmMain::ListView_LongTaskFinished);
@@ -199,10 +203,18 @@ void frmMain::applyStoredViewMode() {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
-  // Unloading the other windows while an action runs could destroy the
-  // dialog whose code is running: the close waits until it is over.
+  // A close through the frame is a user action: it runs through the gate,
+  // never while another action, whose dialog it would unload, runs.
   if (holdBackClose(this, event)) return;
-  if (!programEnding()) Form_Unload();
+  if (!programEnding()) {
+    Form_Unload();
+    // The server sees the client quit, as after Exit.
+    if (Module1::IsConnected) {
+      Q_FreeMe();
+      Q_fnClose();
+      Module1::IsConnected = false;
+    }
+  }
   event->accept();
 }
 
@@ -221,4 +233,6 @@ void frmMain::Form_Unload() {
   SaveSetting(Settings, QStringLiteral("ViewMode"), QString::number(ListView->View()));
 }
 
-void frmMain::mnuSndQuery_Click() { frmQuery::showForm(); }
+void frmMain::mnuSndQuery_Click() {
+  userAction(this, [] { frmQuery::showForm(); });
+}

@@ -14,7 +14,7 @@ using namespace Module1;
 void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
   const int index = Tree->indexOf(node);
   if (index <= 1) return;  // the root (or no node of this tree)
-  toolkit::whenIdle(this, [this, index] {
+  toolkit::userAction(this, [this, index] {
     QTreeWidgetItem *clicked = Tree->node(index);
     if (!clicked || !clicked->parent()) return;  // the tree was rebuilt meanwhile
     const QString parentText = clicked->parent()->text(0);

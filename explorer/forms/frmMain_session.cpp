@@ -12,10 +12,12 @@ using toolkit::MsgBox;
 using toolkit::MsgButtons;
 using toolkit::MsgIcon;
 
-void frmMain::mnuConnect_Click() { frmLogon::showForm(); }
+void frmMain::mnuConnect_Click() {
+  toolkit::userAction(this, [] { frmLogon::showForm(); });
+}
 
 void frmMain::mnuDisconnect_Click() {
-  toolkit::whenIdle(this, [] {
+  toolkit::userAction(this, [] {
     Q_FreeMe();
     Q_fnClose();
     IsConnected = false;
@@ -23,7 +25,7 @@ void frmMain::mnuDisconnect_Click() {
 }
 
 void frmMain::mnuExit_Click() {
-  toolkit::whenIdle(this, [] {
+  toolkit::userAction(this, [] {
     if (IsConnected) {
       const auto answer = MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
                                      QStringLiteral("Are you sure to exit ?"),

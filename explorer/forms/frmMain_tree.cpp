@@ -89,7 +89,7 @@ void frmMain::ReadDatabases() {
 }
 
 void frmMain::Tree_Refresh() {
-  toolkit::whenIdle(this, [this] {
+  toolkit::userAction(this, [this] {
     if (!IsConnected) return;  // nothing to read from
     const TreeState kept = rememberTree(Tree);
     ReadDatabases();

@@ -72,12 +72,12 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   // was none.
   auto send = [this] {
     if (toolkit::isIdle()) {
-      toolkit::whenIdle(this, [this] { CmdSend_Click(); });
+      toolkit::userAction(this, [this] { CmdSend_Click(); });
       return;
     }
     const QString statement = TrimAtNul(txtQuery->text());
     if (statement.isEmpty()) return;
-    toolkit::whenIdle(this, [this, statement] { Send(statement); });
+    toolkit::userAction(this, [this, statement] { Send(statement); });
   };
   connect(CmdSend, &QPushButton::clicked, this, send);
   connect(txtQuery, &QLineEdit::returnPressed, this, send);  // Enter in the query box

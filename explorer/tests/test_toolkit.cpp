@@ -210,14 +210,17 @@ TEST(LoadedWindows, InLoadOrderAndGoneWhenDestroyed) {
   } counter(closes);
   c->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<QWidget> pa(a), pc(c);
-  for (QWidget *w : {a, c}) {
-    w->installEventFilter(&counter);
-    w->show();
-    unloadWindow(w);
+  {
+    const BusyScope action;  // the caller: an action, whose code goes on after each unload
+    for (QWidget *w : {a, c}) {
+      w->installEventFilter(&counter);
+      w->show();
+      unloadWindow(w);
+    }
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(loadedWindowCount(), 0);
+    EXPECT_FALSE(pa.isNull()) << "not destroyed under the caller's feet";
   }
-  EXPECT_EQ(closes, 2);
-  EXPECT_EQ(loadedWindowCount(), 0);
-  EXPECT_FALSE(pa.isNull()) << "not destroyed under the caller's feet";
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(pa.isNull());
   EXPECT_TRUE(pc.isNull());

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "toolkit/gridmodel.h"
+#include "toolkit/lifetime.h"
 
 namespace toolkit {
 
@@ -24,7 +25,8 @@ CellViewer::CellViewer(const QString &title, std::optional<std::string_view> val
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   resize(720, 480);
-  new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
+  connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+          [this] { userAction(this, [this] { close(); }); });
 
   // The text shown: each line of the value a block, a line longer than
   // BlockChars cut into blocks of that length (never between the two
@@ -52,6 +54,11 @@ CellViewer::CellViewer(const QString &title, std::optional<std::string_view> val
     }
   }
   setPlainText(shown);
+}
+
+void CellViewer::closeEvent(QCloseEvent *event) {
+  if (holdBackClose(this, event)) return;  // a close through the frame is a user action
+  QPlainTextEdit::closeEvent(event);
 }
 
 qsizetype CellViewer::valueOffset(int documentPosition) const {

@@ -28,6 +28,7 @@ public:
   static constexpr qsizetype BlockChars = 4096;
 
 protected:
+  void closeEvent(QCloseEvent *event) override;
   QMimeData *createMimeDataFromSelection() const override;
 
 private:

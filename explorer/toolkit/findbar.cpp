@@ -22,7 +22,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent), edit_(new QLineEdit(this)),
   layout->addWidget(edit_, 1);
   layout->addWidget(status_);
   layout->addWidget(close);
-  connect(close, &QToolButton::clicked, this, &FindBar::close);
+  connect(close, &QToolButton::clicked, this, &FindBar::closeRequested);
   connect(edit_, &QLineEdit::textEdited, this, [this] { setStatus({}); });
   hide();
 }
@@ -46,16 +46,11 @@ void FindBar::keyPressEvent(QKeyEvent *event) {
       else emit findNext();
       return;
     case Qt::Key_Escape:
-      close();
+      emit closeRequested();
       return;
     default:
       QWidget::keyPressEvent(event);
   }
-}
-
-void FindBar::close() {
-  hide();
-  emit closed();
 }
 
 }  // namespace toolkit

@@ -27,15 +27,13 @@ signals:
   // adds F3 and Shift+F3.
   void findNext();
   void findPrevious();
-  // Escape or the close button: the bar has hidden itself.
-  void closed();
+  // Escape or the close button: the grid hides the bar.
+  void closeRequested();
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
-  void close();
-
   QLineEdit *edit_;
   QLabel *status_;
 };

@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "toolkit/application.h"
 #include "toolkit/endprogram.h"
 
 namespace toolkit {
@@ -20,7 +21,7 @@ struct HeldBack {
 };
 
 int busyDepth = 0;
-bool drainPosted = false;
+bool wakeUpPosted = false;
 int programCloses = 0;  // closes of the program's own under way
 
 std::deque<HeldBack> &heldBack() {
@@ -39,29 +40,22 @@ std::vector<QPointer<QWidget>> &unloaded() {
   return windows;
 }
 
-void postDrain();
+void postWakeUp();
 
-// Runs from the event loop: destroys the unloaded windows, then runs the
-// first held-back action. The next one gets a pass of its own, posted when
-// this one's BusyScope ends, so that nothing runs inside anything else.
-void drain() {
-  drainPosted = false;
-  if (busyDepth > 0 || programEnding()) return;  // the end of the busy spell posts again
-  destroyUnloadedWindows();
-  while (!heldBack().empty()) {
-    HeldBack next = std::move(heldBack().front());
-    heldBack().pop_front();
-    if (!next.context) continue;  // its window went away meanwhile
-    BusyScope scope;
-    next.action();
-    return;
-  }
+// Runs from the event loop when the gate's own wake-up is delivered. With
+// an Application the wake-up's delivery runs the queue when it returns;
+// under another application object the wake-up runs it.
+void wakeUp() {
+  wakeUpPosted = false;
+  if (!deliveriesTracked()) runWaitingActions();
 }
 
-void postDrain() {
-  if (drainPosted || !QCoreApplication::instance()) return;
-  drainPosted = true;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
+// Makes sure the event loop comes round to the queue, also when no input
+// follows.
+void postWakeUp() {
+  if (wakeUpPosted || !QCoreApplication::instance()) return;
+  wakeUpPosted = true;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &wakeUp, Qt::QueuedConnection);
 }
 
 void dropActionsOf(const QObject *context) {
@@ -81,7 +75,7 @@ void destroyWhenIdle(QWidget *window) {
   dropActionsOf(window);
   auto &v = unloaded();
   if (std::find(v.begin(), v.end(), window) == v.end()) v.emplace_back(window);
-  if (busyDepth == 0) postDrain();
+  if (busyDepth == 0) postWakeUp();
 }
 
 }  // namespace
@@ -91,25 +85,41 @@ void destroyWhenIdle(QWidget *window) {
 BusyScope::BusyScope() { ++busyDepth; }
 
 BusyScope::~BusyScope() {
-  if (--busyDepth == 0 && (!heldBack().empty() || !unloaded().empty())) postDrain();
+  if (--busyDepth == 0 && (!heldBack().empty() || !unloaded().empty())) postWakeUp();
 }
 
 bool isIdle() { return busyDepth == 0 && heldBack().empty(); }
 
-void whenIdle(QObject *context, std::function<void()> action) {
-  if (isIdle()) {
+void userAction(QObject *context, std::function<void()> action) {
+  if (isIdle() && eventDeliveryDepth() == 0) {  // no handler below: nothing to wait for
     BusyScope scope;
     action();
     return;
   }
   heldBack().push_back({context, std::move(action)});
-  if (busyDepth == 0) postDrain();
+  if (busyDepth == 0) postWakeUp();
+}
+
+void runWaitingActions() {
+  // Only from the event loop itself: never inside a delivery, a modal loop
+  // or another action.
+  if (busyDepth > 0 || programEnding() || (deliveriesTracked() && eventDeliveryDepth() > 0)) return;
+  while (!heldBack().empty() && busyDepth == 0 && !programEnding()) {
+    destroyUnloadedWindows();  // what the action before unloaded: its code has returned
+    HeldBack next = std::move(heldBack().front());
+    heldBack().pop_front();
+    if (!next.context) continue;  // its window went away meanwhile
+    BusyScope scope;
+    next.action();
+  }
+  destroyUnloadedWindows();
 }
 
 bool holdBackClose(QWidget *window, QCloseEvent *event) {
-  if (programCloses > 0 || isIdle()) return false;
+  if (programCloses > 0) return false;
+  if (!event->spontaneous() && isIdle()) return false;  // the program's own code, with nothing running
   event->ignore();
-  whenIdle(window, [window] { closeByProgram(window); });
+  userAction(window, [window] { closeByProgram(window); });
   return true;
 }
 

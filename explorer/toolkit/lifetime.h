@@ -4,16 +4,27 @@
 // events (a fill's one pass, the wait for the pop-up's exposure, a modal
 // box's own loop) can run any handler. A handler that sent a statement
 // there would release the result a fill is reading; one that destroyed a
-// window would pull it from under its own code, still on the stack below.
+// window or a menu would pull it from under its own code, still on the
+// stack below.
 //
-// So the program is "busy" while one of its actions, a fill or a modal box
-// runs (a BusyScope lives). The user's actions go through whenIdle: they
-// run at once when nothing runs, otherwise they wait in a queue and run
-// one at a time, in the order the user made them, each from the event
-// loop once the one before has returned and no modal box is open. A close
-// that the user asks for meanwhile (the frame's close box) waits in the
-// same queue. A window that is unloaded leaves the loaded-window list at
-// once and is destroyed later, from the event loop, when nothing runs.
+// So every user action -- a menu or context-menu item, a shortcut, a
+// header click, a key of the find bar or the grid, a tree click or key, a
+// dialog's button, a close through the frame -- enters through one gate,
+// userAction. An action never runs inside the handler that received its
+// input: it runs once the delivery of that input event has returned to
+// the event loop (Application::notify, application.h), so no menu, view or
+// dialog has code of its own on the stack below it. While the program is
+// busy (one of its actions, a fill or a modal box runs: a BusyScope lives)
+// actions wait in a queue, and then run one at a time, in the order the
+// user made them. Actions, and the input that follows them, keep the
+// user's order: the queue is run at the end of each input event's
+// delivery, before the next input event is delivered.
+//
+// Input that the window system withholds from a window blocked by a modal
+// box (a click on the main window while a box is up, a close through its
+// frame) never reaches the program: it is dropped, as on every desktop,
+// and is no action. A window that is unloaded leaves the loaded-window list
+// at once and is destroyed later, from the event loop, when nothing runs.
 #pragma once
 
 #include <QObject>
@@ -35,18 +46,25 @@ struct BusyScope {
   BusyScope &operator=(const BusyScope &) = delete;
 };
 
-// True when an action would run at once: nothing is busy and nothing is
-// waiting before it.
+// True when nothing is busy and no action waits.
 bool isIdle();
 
-// Runs `action` now when idle, otherwise after what waits before it. The
-// action is dropped when `context` is destroyed or unloaded first.
-void whenIdle(QObject *context, std::function<void()> action);
+// The gate. Runs the user's `action` after the event delivery under way
+// has returned and what waits before it has run; called outside any event
+// delivery (a test's own code) and idle, it runs at once. The action is
+// dropped when `context` is destroyed or unloaded first.
+void userAction(QObject *context, std::function<void()> action);
 
-// For a window's closeEvent: a close that the user asks for while the
-// program is busy is held back until it is idle, and the event ignored.
-// True when the close was held back. Closes the program makes itself
-// (unloadWindow, closeByProgram) are never held back.
+// Runs the waiting actions, one after another, while nothing is busy.
+// Called by Application::notify when an event's delivery returns to the
+// event loop; posted from the loop as well when the queue fills.
+void runWaitingActions();
+
+// For a window's closeEvent: a close through the frame (the window
+// system's close request) is the user's action: the event is ignored and
+// the close runs through the gate. So is a close of the program's code
+// asked for while it is busy. True when the close was deferred. Closes the
+// program makes itself (unloadWindow, closeByProgram) are never deferred.
 bool holdBackClose(QWidget *window, QCloseEvent *event);
 
 // Closes `window` as a step of the program's own: its close steps run now.
@@ -83,7 +101,7 @@ private:
 void unloadWindow(QWidget *window);
 
 // The closeEvent of a dialog that unloads when closed: a close the user
-// asks for while busy is held back (holdBackClose); otherwise the close is
+// asks for goes through the gate (holdBackClose); otherwise the close is
 // accepted, the window leaves the loaded-window list at once, its
 // held-back actions are dropped, and it is destroyed from the event loop
 // when nothing runs. The next show makes a fresh one.

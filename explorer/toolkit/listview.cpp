@@ -68,7 +68,10 @@ ListViewControl::ListViewControl(QWidget *parent)
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->installEventFilter(this);
     v->viewport()->installEventFilter(this);
-    connect(v, &QAbstractItemView::doubleClicked, this, &ListViewControl::openCellViewer);
+    connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+      const QPersistentModelIndex cell = index;
+      userAction(this, [this, cell] { openCellViewer(cell); });
+    });
   }
   // A million items are laid out a batch at a time, all of one size.
   icons_->setUniformItemSizes(true);
@@ -83,7 +86,8 @@ ListViewControl::ListViewControl(QWidget *parent)
   report_->header()->setStretchLastSection(false);
   report_->setItemDelegate(gridDelegate_);
   report_->header()->setSectionsClickable(true);
-  connect(report_->header(), &QHeaderView::sectionClicked, this, &ListViewControl::sortByHeader);
+  connect(report_->header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { userAction(this, [this, column] { sortByHeader(column); }); });
   setFullRowSelect(false);
 
   connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::showSortIndicator);
@@ -91,17 +95,26 @@ ListViewControl::ListViewControl(QWidget *parent)
   connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::applyColumnWidths);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &ListViewControl::applyColumnWidths);
 
-  // Find: the shortcuts work wherever the focus is within the grid.
-  const auto shortcut = [this](QKeySequence keys, auto slot) {
-    connect(new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut), &QShortcut::activated, this,
-            slot);
+  // Find: the shortcuts work wherever the focus is within the grid (Ctrl+F
+  // wherever setFindShortcutContext says); the bar's keys ask the grid.
+  const auto shortcut = [this](QKeySequence keys, std::function<void()> slot) {
+    auto *s = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, [this, slot] { userAction(this, slot); });
+    return s;
   };
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
+  findShortcut_ = shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    if (model_->columnCount() > 0) openFind();
+  });
   shortcut(QKeySequence(Qt::Key_F3), [this] { find(false); });
   shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { find(true); });
-  connect(findBar_, &FindBar::findNext, this, [this] { find(false); });
-  connect(findBar_, &FindBar::findPrevious, this, [this] { find(true); });
-  connect(findBar_, &FindBar::closed, this, [this] { currentView()->setFocus(Qt::OtherFocusReason); });
+  connect(findBar_, &FindBar::findNext, this, [this] { userAction(this, [this] { find(false); }); });
+  connect(findBar_, &FindBar::findPrevious, this, [this] { userAction(this, [this] { find(true); }); });
+  connect(findBar_, &FindBar::closeRequested, this, [this] {
+    userAction(this, [this] {
+      findBar_->hide();
+      currentView()->setFocus(Qt::OtherFocusReason);
+    });
+  });
   // What was found goes with any change of the cells (not with a sort).
   const auto forget = [this] { finder_.forget(); };
   connect(model_, &QAbstractItemModel::modelReset, this, forget);
@@ -109,9 +122,13 @@ ListViewControl::ListViewControl(QWidget *parent)
   connect(model_, &QAbstractItemModel::columnsInserted, this, forget);
   connect(model_, &QAbstractItemModel::dataChanged, this, forget);
 
+  contextMenu_ = new QMenu(this);
+
   mode_ = -1;
   setView(LargeIcons);
 }
+
+void ListViewControl::setFindShortcutContext(Qt::ShortcutContext context) { findShortcut_->setContext(context); }
 
 int ListViewControl::View() const { return mode_; }
 
@@ -252,28 +269,49 @@ void ListViewControl::find(bool backward) {
   view->scrollTo(shown);
 }
 
+namespace {
+
+// A key that would start the views' type-ahead: printable text without a
+// command modifier. Space stays the views' own (it selects).
+bool startsTypeAhead(const QKeyEvent &key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key.text();
+  return !text.isEmpty() && text.at(0).isPrint() && text != QStringLiteral(" ");
+}
+
+}  // namespace
+
 // Ctrl+C in a view: the selected rows whole, not the view's own copy of
 // the current cell's shown text. The context menu by mouse (on a
-// viewport) and by keyboard (on a view), once while one is open.
+// viewport) and by keyboard (on a view). Each is a user action. A key that
+// types text starts no search of the rows (the views' type-ahead, which
+// reads the whole column): finding goes through the find bar.
 bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
   QAbstractItemView *view = currentView();
   if (event->type() == QEvent::KeyPress && watched == view) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->matches(QKeySequence::Copy)) {
-      if (view->selectionModel()->hasSelection()) QGuiApplication::clipboard()->setText(selectedRowsText());
+      userAction(this, [this] {
+        if (currentView()->selectionModel()->hasSelection())
+          QGuiApplication::clipboard()->setText(selectedRowsText());
+      });
       return true;
     }
     if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-      contextMenuAtCurrentCell();
+      userAction(this, [this] { contextMenuAtCurrentCell(); });
       return true;
     }
+    if (startsTypeAhead(*key)) return true;
   }
   if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
     const auto *menu = static_cast<QContextMenuEvent *>(event);
-    if (QApplication::activePopupWidget()) return true;
-    if (menu->reason() == QContextMenuEvent::Mouse && watched == view->viewport())
-      showContextMenu(view->indexAt(menu->pos()), menu->globalPos());
-    else contextMenuAtCurrentCell();
+    if (menu->reason() == QContextMenuEvent::Mouse && watched == view->viewport()) {
+      const QPersistentModelIndex cell = view->indexAt(menu->pos());
+      const QPoint at = menu->globalPos();
+      userAction(this, [this, cell, at] { showContextMenu(cell, at); });
+    } else {
+      userAction(this, [this] { contextMenuAtCurrentCell(); });
+    }
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -287,26 +325,28 @@ void ListViewControl::contextMenuAtCurrentCell() {
   showContextMenu(current, view->viewport()->mapToGlobal(at));
 }
 
+// One menu for the life of the control, filled anew each time: it is
+// never destroyed under its own handling of the click that chose an item.
 void ListViewControl::showContextMenu(const QModelIndex &cell, const QPoint &globalPos) {
-  auto *menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (contextMenu_->isVisible() || QApplication::activePopupWidget()) return;
+  contextMenu_->clear();
   const bool selected = currentView()->selectionModel()->hasSelection();
   const QPersistentModelIndex at = cell;
-  // Each item is a user action: it waits while something else runs.
+  // Each item is a user action.
   const auto item = [&](const QString &text, bool enabled, std::function<void()> action) {
-    QAction *a = menu->addAction(text);
+    QAction *a = contextMenu_->addAction(text);
     a->setEnabled(enabled);
-    connect(a, &QAction::triggered, this, [this, action] { whenIdle(this, action); });
+    connect(a, &QAction::triggered, this, [this, action] { userAction(this, action); });
   };
   item(tr("Copy"), selected, [this] { QGuiApplication::clipboard()->setText(selectedRowsText()); });
   item(tr("Copy with column names"), selected,
        [this] { QGuiApplication::clipboard()->setText(selectedRowsText(true)); });
-  menu->addSeparator();
+  contextMenu_->addSeparator();
   item(tr("View value\u2026"), cell.isValid(), [this, at] { openCellViewer(at); });
   item(tr("Find\u2026"), true, [this] { openFind(); });
-  menu->addSeparator();
+  contextMenu_->addSeparator();
   item(tr("Save as CSV\u2026"), model_->columnCount() > 0, [this] { saveCsvAs(); });
-  menu->popup(globalPos);
+  contextMenu_->popup(globalPos);
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include "toolkit/gridfind.h"
 #include "toolkit/gridmodel.h"
 
+class QMenu;
+class QShortcut;
 class QStackedWidget;
 class QListView;
 class QTreeView;
@@ -64,6 +66,11 @@ public:
   // its whole value.
   QString selectedRowsText(bool withColumnNames = false) const;
 
+  // Every one of the grid's user actions (a header click, a key, a menu
+  // item, a double-click, the find bar's keys) goes through the gate
+  // (userAction, lifetime.h). Keys that type text start no search of the
+  // rows: the views' type-ahead is off, and finding is the find bar's.
+  //
   // The context menu (right button; the Menu key or Shift+F10 at the
   // current cell): "Copy", "Copy with column names", "View value…" (the
   // cell under the mouse, or the current one), "Find…", "Save as CSV…".
@@ -90,6 +97,10 @@ public:
   // text. Escape closes it, the focus back on the grid.
   void openFind();
   void find(bool backward);
+  // Where Ctrl+F works: within the grid (the default), or in its whole
+  // window (Qt::WindowShortcut); it opens the bar only over a result with
+  // columns.
+  void setFindShortcutContext(Qt::ShortcutContext context);
   class FindBar *findBar() const {
     return findBar_;
   }
@@ -122,6 +133,8 @@ private:
   bool gridLines_ = false;
   class GridLinesDelegate *gridDelegate_;
   class FindBar *findBar_;
+  QShortcut *findShortcut_;
+  QMenu *contextMenu_;
   GridFinder finder_;
   QPersistentModelIndex found_;  // the last match, also in a column the view does not show
 };

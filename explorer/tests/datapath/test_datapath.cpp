@@ -509,11 +509,15 @@ TEST_F(DataPath, AClickDuringAFillWaitsForIt) {
     QCoreApplication::postEvent(
         viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+  // The held-back click runs once the fill is over, when the first
+  // click's delivery returns.
+  std::vector<int16_t> percents;
+  frmPercent::setPercentObserver([&](int16_t p) { percents.push_back(p); });
   click(many);
-  ASSERT_EQ(grid()->rowCount(), 199) << "the first fill read its own result to the end";
-  EXPECT_EQ(row(198), QStringList({"199"}));
-
-  QCoreApplication::processEvents();  // the held-back click runs once the fill is over
+  frmPercent::setPercentObserver({});
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100) << "the first fill read its own result to the end";
+  EXPECT_EQ(std::count(percents.begin(), percents.end(), 100), 2) << "two fills, one after the other";
   EXPECT_EQ(grid()->rowCount(), 1);
   EXPECT_EQ(row(0), QStringList({"7"}));
 }
@@ -525,12 +529,14 @@ TEST_F(DataPath, ClosingTheMainWindowDuringAFillWaitsForIt) {
   // The close arrives while the grid is being filled from the query
   // dialog, whose send is still running.
   QCoreApplication::postEvent(main, new QCloseEvent);
-  send(q, "SELECT n FROM kv_shop.many");
+  bool visibleAtTheEnd = false;
+  frmPercent::setPercentObserver([&](int16_t p) {
+    if (p == 100) visibleAtTheEnd = main->isVisible();
+  });
+  send(q, "SELECT n FROM kv_shop.many");  // the held-back close runs when the send's delivery returns
+  frmPercent::setPercentObserver({});
+  EXPECT_TRUE(visibleAtTheEnd) << "not closed in the middle of the fill";
   EXPECT_EQ(grid()->rowCount(), 199);
-  EXPECT_TRUE(main->isVisible()) << "not closed in the middle of the fill";
-  EXPECT_FALSE(q->isVisible()) << "the dialog finished its send";
-
-  QCoreApplication::processEvents();  // the held-back close
   EXPECT_FALSE(main->isVisible());
   EXPECT_EQ(frmQuery::loaded(), nullptr) << "the close unloaded the dialog";
   EXPECT_EQ(toolkit::GetSetting("Settings", "ViewMode", "none"), "3");

@@ -93,10 +93,14 @@ TEST_F(ClickOrder, ClosingTheQueryDialogDuringItsOwnSend) {
   QPointer<frmQuery> dialog(q);
   QTest::keyClicks(q->txtQuery, "SELECT n FROM kv_order.many");
   queueCloseBox(q);
-  QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+  bool loadedAtTheEnd = false;
+  frmPercent::setPercentObserver([&](int16_t p) {
+    if (p == 100) loadedAtTheEnd = frmQuery::loaded() == q;
+  });
+  QTest::mouseClick(q->CmdSend, Qt::LeftButton);  // the close runs when the send's delivery returns
+  frmPercent::setPercentObserver({});
+  EXPECT_TRUE(loadedAtTheEnd) << "unloaded under its own send";
   EXPECT_EQ(grid()->rowCount(), 2000);
-  ASSERT_FALSE(dialog.isNull()) << "destroyed under its own send";
-  EXPECT_TRUE(q->txtQuery->text().isEmpty()) << "the send ran to its end";
 
   settle();
   EXPECT_EQ(frmQuery::loaded(), nullptr) << "the close took effect after the send";
@@ -116,9 +120,14 @@ TEST_F(ClickOrder, HeldBackCloseWaitsForTheBoxOfTheHeldBackSendBeforeIt) {
   q->txtQuery->setText("SET @x = 1");
   queueEnter(q->txtQuery);
   queueCloseBox(main);
+  bool visibleAtTheEnd = false;
+  frmPercent::setPercentObserver([&](int16_t p) {
+    if (p == 100) visibleAtTheEnd = main->isVisible();
+  });
   click(tableNode("kv_order", "many"));
+  frmPercent::setPercentObserver({});
+  EXPECT_TRUE(visibleAtTheEnd);
   EXPECT_EQ(grid()->rowCount(), 2000);
-  EXPECT_TRUE(main->isVisible());
 
   settle();
   EXPECT_EQ(messages.prompts(), std::vector<QString>({"Command SET @x = 1 was send successfuly."}));
@@ -163,7 +172,7 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
          QMetaObject::invokeMethod(main->mnuExit, "trigger", Qt::QueuedConnection);
        },
        {true, true, true, true, 1, {}, {sure}, {}}},
-      {"close of the main window", [this] { queueCloseBox(main); }, {false, false, false, true, 0, {}, {}, {}}},
+      {"close of the main window", [this] { queueCloseBox(main); }, {false, false, false, false, 0, {}, {}, {}}},
       {"close of the query dialog",
        [] { queueCloseBox(frmQuery::loaded()); },
        {true, true, false, true, 0, {}, {}, {}}},
@@ -198,8 +207,14 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
 
         c.make();
         if (moment == DuringAFill) {
+          // The fill counts up to 100 before anything held back runs.
+          std::vector<int16_t> percents;
+          frmPercent::setPercentObserver([&](int16_t p) { percents.push_back(p); });
           click(tableNode("kv_order", "many"));
-          EXPECT_EQ(grid()->rowCount(), 2000) << "the fill read its own result to the end";
+          frmPercent::setPercentObserver({});
+          const auto drop = std::is_sorted_until(percents.begin(), percents.end());
+          ASSERT_NE(drop, percents.begin());
+          EXPECT_EQ(drop[-1], 100) << "the fill read its own result to the end";
         } else {
           messages.answers.push_front(MsgResult::No);  // Exit asked, and refused, while the user acts
           main->mnuExit->trigger();

@@ -87,11 +87,14 @@ TEST_F(QueryDialog, ASecondSendDuringTheFillSendsItsOwnStatementAfterIt) {
   const QString statement = "SELECT n FROM kv_query.many";
   QTest::keyClicks(q->txtQuery, statement);
   queueEnter(q);
+  // The held-back send runs when the first send's delivery returns.
+  QStringList historyAtTheEnd;
+  frmPercent::setPercentObserver([&](int16_t p) {
+    if (p == 100 && historyAtTheEnd.isEmpty()) historyAtTheEnd = history(q);
+  });
   QTest::mouseClick(q->CmdSend, Qt::LeftButton);
-  EXPECT_EQ(grid()->rowCount(), 199);
-  EXPECT_EQ(history(q), QStringList({statement})) << "the second send waits for the fill";
-
-  QCoreApplication::processEvents();  // the held-back send
+  frmPercent::setPercentObserver({});
+  EXPECT_EQ(historyAtTheEnd, QStringList({statement})) << "the second send waits for the fill";
   EXPECT_EQ(history(q), QStringList({statement, statement}));
   EXPECT_EQ(grid()->rowCount(), 199);
   EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().prompt.toStdString();

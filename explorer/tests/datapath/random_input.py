@@ -1,0 +1,1080 @@
+#!/usr/bin/python3
+"""Random real input for Korvane on an X11 display (Xvfb, the xcb plugin).
+
+Starts Korvane (BIN/korvane) against the test server, and for as long as
+asked sends it real input through the XTEST extension: clicks, keys,
+menu items, statements in the query dialog, file dialogs and message
+boxes answered, window-manager closes. Each step's action is drawn from a
+seeded random generator only, never from what is on the screen, so a seed
+replays the same actions; an action whose window is absent is a no-op.
+
+Faults (the run stops at the first, or with --keep-going notes it,
+restarts Korvane and goes on):
+  - Korvane dies by a signal or ends with a status other than 0 (an end
+    with status 0, by Exit or by closing the main window, is restarted);
+  - its output holds a sanitizer or heap report;
+  - it does not answer _NET_WM_PING for 30 s;
+  - a file other than a complete CSV is left in the save folder or the
+    home folder while Korvane is idle, or a saved CSV of a fixture table
+    does not hold its rows;
+  - a fixture table's checksum differs at the end.
+
+  random_input.py --bin DIR --out DIR --port PORT --user U --password P
+                  [--seconds N] [--seed N] [--keep-going]
+DISPLAY, HOME and the XDG folders come from the environment; the checksums
+are read with the account of KORVANE_TEST_USER / KORVANE_TEST_PASSWORD.
+"""
+
+import argparse
+import collections
+import csv
+import ctypes
+import io
+import os
+import random
+import re
+import select
+import signal
+import subprocess
+import sys
+import time
+
+from Xlib import X, XK, display as xdisplay, error as xerror
+from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
+
+PING_LIMIT = 30.0  # seconds without an answer to _NET_WM_PING: a fault
+FAULT_RE = re.compile(
+    rb"AddressSanitizer|LeakSanitizer|ThreadSanitizer|MemorySanitizer|UndefinedBehaviorSanitizer"
+    rb"|runtime error:|heap-use-after-free|heap-buffer-overflow|stack-buffer-overflow|use-after-poison"
+    rb"|double free|malloc\(\)|free\(\):|realloc\(\):|munmap_chunk|corrupted|Segmentation fault"
+    rb"|Aborted|stack smashing|terminate called|pure virtual method|ASSERT failure|ASSERT:"
+    rb"|^==[0-9]+==ERROR", re.M)
+
+# Window titles.
+MAIN, LOGIN, QUERY, POPUP, SAVE = "Project1", "Login", "Send Quey", "Form1", "Save as CSV"
+BOXES = ("Korvane", "OK", "Don't work ...", "FSsss!Nu merge ...")
+
+# The statements typed into the query dialog, by kind.
+STATEMENTS = {
+    "good": [
+        "SELECT * FROM kv_random.people",
+        "SELECT 1",
+        "SELECT NULL AS n, 'NULL' AS t, '' AS e",
+        "SHOW TABLES FROM kv_random",
+        "USE kv_random",
+        "SELECT COUNT(*) FROM kv_random.big",
+        "SELECT * FROM kv_random.`odd ``quoted`` name`",
+        "SELECT * FROM kv_random.empty_t",
+        "INSERT INTO kv_scratch.notes (note) VALUES ('random input')",
+        "DELETE FROM kv_scratch.notes",
+        "CREATE TABLE IF NOT EXISTS kv_scratch.extra (a INT)",
+        "DROP TABLE IF EXISTS kv_scratch.extra",
+        "SELECT * FROM kv_scratch.notes",
+        "",
+    ],
+    "refused": [
+        "SELEC 1",
+        "SELECT * FROM kv_random.no_such_table",
+        "DROP TABLE kv_random.big",
+        "UPDATE kv_random.people SET p_name = 'x'",
+        "INSERT INTO kv_random.big VALUES (1, 'x')",
+        "DELETE FROM kv_random.wide",
+        "SELECT 'unterminated",
+    ],
+    "slow": ["SELECT SLEEP(3)", "SELECT SLEEP(1), 'slept' AS s"],
+    "large": [
+        "SELECT * FROM kv_random.big",
+        "SELECT REPEAT('x', 2000000) AS big_value",
+        "SELECT * FROM kv_random.wide",
+        "SELECT b.*, b.big_label AS again FROM kv_random.big b",
+    ],
+}
+
+KEYS = ["ctrl+f", "F3", "shift+F3", "F5", "ctrl+c", "ctrl+q", "Escape", "Return", "Tab", "shift+Tab",
+        "Up", "Down", "Left", "Right", "Home", "End", "Next", "Prior", "space", "Menu", "shift+F10",
+        "a", "n", "r", "x", "1", "alt+l", "alt+q", "Delete", "BackSpace"]
+NEEDLES = ["row", "NULL", "label 1999", "x", "zz", "ü", "o", "7", "label", "no such thing"]
+LETTERS = "abcnrxz01 "
+
+# The actions and their weights: macro actions that reach a feature, and
+# plain input.
+ACTIONS = [
+    ("logon", 9), ("table", 10), ("tree_click", 3), ("header", 5), ("find", 5),
+    ("grid_menu", 12), ("grid_menu_keys", 4), ("tree_menu", 3), ("refresh_f5", 3),
+    ("query", 11), ("bar_menu", 4), ("disconnect", 2), ("exit", 2), ("wm_close", 4),
+    ("viewer", 3), ("file_dialog", 2), ("answer_box", 4), ("click", 6), ("double_click", 2),
+    ("right_click", 2), ("key", 7), ("type", 2),
+]
+
+# Offsets of the items of the grid's context menu from its top (the menu
+# has separators after the second and the fourth item).
+GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("view", 57), ("find", 79), ("save", 103)]
+GRID_MENU_HEIGHT = 114
+
+
+class Fault(Exception):
+    pass
+
+
+class Ended(Exception):
+    """Korvane ended (with status 0) during an action."""
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.out = os.path.abspath(args.out)
+        self.saves = os.path.join(self.out, "saves")
+        os.makedirs(self.saves, exist_ok=True)
+        self.home = os.environ["HOME"]
+        self.klog_path = os.path.join(self.out, "korvane.log")
+        self.alog_path = os.path.join(self.out, "actions.log")
+        self.alog = open(self.alog_path, "w", buffering=1)
+        self.klog_offset = 0
+        self.proc = None
+        self.starts = 0
+        self.restarts = 0
+        self.faults = []
+        self.counts = collections.Counter()
+        self.reached = collections.Counter()
+        self.step = 0
+        self.stray_seen = {}
+        self.checked_csv = 0
+        self.ping_serial = 0
+        self.t0 = time.monotonic()
+        self.d = xdisplay.Display()
+        self.d.set_error_handler(lambda *a: None)  # a window that went away meanwhile
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        atom = lambda n: self.d.intern_atom(n)
+        self.A = {n: atom(n) for n in (
+            "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_PID", "_NET_WM_NAME",
+            "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+            "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_COMBO",
+            "_NET_WM_WINDOW_TYPE_TOOLTIP")}
+        self.tables = {}  # CSV header -> rows, for the fixture's tables
+        self.checksums_before = None
+
+    # --- logging -------------------------------------------------------------
+    def log(self, text):
+        self.alog.write("%7.2f %s\n" % (time.monotonic() - self.t0, text))
+
+    def say(self, text):
+        print(text, flush=True)
+
+    # --- the server ----------------------------------------------------------
+    def sql(self, statement):
+        cmd = ["mariadb", "--no-defaults", "-h127.0.0.1", "-P%d" % self.args.port,
+               "-u" + os.environ["KORVANE_TEST_USER"], "-p" + os.environ["KORVANE_TEST_PASSWORD"],
+               "-N", "-B", "-e", statement]
+        return subprocess.run(cmd, check=True, capture_output=True, timeout=120).stdout.decode()
+
+    def fixture_tables(self):
+        names = self.sql("SELECT table_name FROM information_schema.tables WHERE table_schema = '%s'"
+                         % self.args.database).split("\n")
+        return sorted(n for n in names if n)
+
+    def checksums(self):
+        result = {}
+        for t in self.fixture_tables():
+            q = "`%s`.`%s`" % (self.args.database, t.replace("`", "``"))
+            line = self.sql("CHECKSUM TABLE %s EXTENDED" % q).strip()
+            result[t] = line.rsplit("\t", 1)[-1]
+        return result
+
+    def learn_tables(self):
+        """The header line of each fixture table's CSV and its row count."""
+        for t in self.fixture_tables():
+            cols = self.sql("SELECT column_name FROM information_schema.columns WHERE table_schema = '%s' "
+                            "AND table_name = '%s' ORDER BY ordinal_position"
+                            % (self.args.database, t.replace("'", "''"))).rstrip("\n").split("\n")
+            rows = int(self.sql("SELECT COUNT(*) FROM `%s`.`%s`" % (self.args.database, t.replace("`", "``"))))
+            self.tables[tuple(cols)] = (t, rows)
+
+    # --- Korvane -------------------------------------------------------------
+    def start(self):
+        cfg = os.path.join(os.environ.get("XDG_CONFIG_HOME", os.path.join(self.home, ".config")), "Korvane")
+        os.makedirs(cfg, exist_ok=True)
+        with open(os.path.join(cfg, "Korvane.ini"), "w") as f:
+            f.write("[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n")
+        env = dict(os.environ)
+        env.update(QT_QPA_PLATFORM="xcb", MYSQL_TCP_PORT=str(self.args.port),
+                   KORVANE_DEFAULT_LOGON_PASSWORD=self.args.password,
+                   ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0")
+        with open(self.klog_path, "ab") as f:
+            f.write(b"=== random_input: start %d at step %d\n" % (self.starts + 1, self.step))
+        klog = open(self.klog_path, "ab")
+        libc = ctypes.CDLL(None, use_errno=True)
+        # Korvane dies with the driver, whatever ends it.
+        self.proc = subprocess.Popen([os.path.join(self.args.bin, "korvane")], env=env, stdout=klog,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                     preexec_fn=lambda: libc.prctl(1, signal.SIGKILL))
+        klog.close()
+        self.starts += 1
+        self.log("start %d: pid %d" % (self.starts, self.proc.pid))
+        end = time.monotonic() + PING_LIMIT
+        while time.monotonic() < end:
+            self.check_process()
+            if self.find(MAIN):
+                return
+            time.sleep(0.1)
+        raise Fault("the main window did not appear within %d s of the start" % PING_LIMIT)
+
+    def check_output(self):
+        with open(self.klog_path, "rb") as f:
+            f.seek(self.klog_offset)
+            new = f.read()
+        m = FAULT_RE.search(new)
+        if m:
+            line = new[max(0, new.rfind(b"\n", 0, m.start()) + 1):].split(b"\n", 1)[0]
+            raise Fault("Korvane's output holds a fault report: %s" % line.decode(errors="replace"))
+        self.klog_offset += len(new)
+
+    def check_process(self):
+        """Raises Ended when Korvane ended with status 0, Fault otherwise."""
+        if self.proc is None or self.proc.poll() is None:
+            return
+        rc = self.proc.returncode
+        self.check_output()
+        if rc < 0:
+            raise Fault("Korvane died by signal %d (%s)" % (-rc, signal.Signals(-rc).name))
+        if rc != 0:
+            raise Fault("Korvane ended with status %d" % rc)
+        raise Ended()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    # --- windows -------------------------------------------------------------
+    def prop(self, w, name, kind=X.AnyPropertyType):
+        try:
+            p = w.get_full_property(self.A[name], kind)
+        except xerror.XError:
+            return None
+        return p.value if p else None
+
+    def windows(self):
+        """Korvane's visible top-level windows: (window, title, kind), bottom first;
+        kind is 'menu' (a pop-up menu or a combo box's list), 'tip' or 'window'."""
+        if self.proc is None or self.proc.poll() is not None:
+            return []
+        out = []
+        try:
+            children = self.root.query_tree().children
+        except xerror.XError:
+            return []
+        for w in children:
+            try:
+                attrs = w.get_attributes()
+                if attrs.map_state != X.IsViewable:
+                    continue
+                pid = self.prop(w, "_NET_WM_PID")
+                if not pid or pid[0] != self.proc.pid:
+                    continue
+                name = self.prop(w, "_NET_WM_NAME", self.A["UTF8_STRING"])
+                title = name.decode("utf-8", "replace") if isinstance(name, bytes) else (w.get_wm_name() or "")
+                types = set(self.prop(w, "_NET_WM_WINDOW_TYPE") or [])
+                kind = "window"
+                if types & {self.A["_NET_WM_WINDOW_TYPE_POPUP_MENU"], self.A["_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"],
+                            self.A["_NET_WM_WINDOW_TYPE_COMBO"]} or (attrs.override_redirect and not types):
+                    kind = "menu"
+                elif self.A["_NET_WM_WINDOW_TYPE_TOOLTIP"] in types:
+                    kind = "tip"
+                out.append((w, title, kind))
+            except xerror.XError:
+                continue
+        return out
+
+    def find(self, title):
+        for w, t, k in reversed(self.windows()):
+            if k == "window" and t == title:
+                return w
+        return None
+
+    def menus(self):
+        return [w for w, t, k in self.windows() if k == "menu"]
+
+    def wait_for(self, what, seconds=5.0):
+        """Waits for a window with that title (or a menu: what=None); None when none came."""
+        end = time.monotonic() + seconds
+        while True:
+            self.check_process()
+            w = self.menus()[-1:] if what is None else [self.find(what)]
+            if w and w[0] is not None:
+                return w[0]
+            if time.monotonic() >= end:
+                return None
+            time.sleep(0.05)
+
+    def wait_gone(self, title, seconds):
+        end = time.monotonic() + seconds
+        while self.find(title) is not None and time.monotonic() < end:
+            self.check_process()
+            time.sleep(0.1)
+
+    def geometry(self, w):
+        try:
+            g = w.get_geometry()
+            c = self.root.translate_coords(w, 0, 0)
+            return c.x, c.y, g.width, g.height
+        except xerror.XError:
+            return None
+
+    # --- input ---------------------------------------------------------------
+    def flush(self):
+        self.d.sync()
+
+    def move(self, x, y):
+        xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
+        self.flush()
+
+    def click_at(self, x, y, button=1, count=1):
+        self.move(x, y)
+        time.sleep(0.02)
+        for i in range(count):
+            xtest.fake_input(self.d, X.ButtonPress, button)
+            xtest.fake_input(self.d, X.ButtonRelease, button)
+            self.flush()
+            time.sleep(0.05)
+
+    def click(self, w, x, y, button=1, count=1):
+        """A click at (x, y) inside window w; False when w is gone."""
+        g = self.geometry(w)
+        if g is None:
+            return False
+        self.click_at(g[0] + x, g[1] + y, button, count)
+        return True
+
+    def focus(self, w):
+        """As a window manager does on a click: w gets the keyboard focus."""
+        try:
+            w.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.flush()
+        except xerror.XError:
+            pass
+
+    def press(self, sym, mods=()):
+        """The key of keysym sym, with the modifier keys mods held; Shift added when the keysym is the
+        key's shifted one. An unmapped keysym is passed over."""
+        code = self.d.keysym_to_keycode(sym)
+        if not code:
+            return
+        mod_syms = [{"ctrl": XK.XK_Control_L, "shift": XK.XK_Shift_L, "alt": XK.XK_Alt_L}[m] for m in mods]
+        if self.d.keycode_to_keysym(code, 0) != sym and XK.XK_Shift_L not in mod_syms:
+            mod_syms.append(XK.XK_Shift_L)
+        mod_codes = [self.d.keysym_to_keycode(m) for m in mod_syms]
+        for m in mod_codes:
+            xtest.fake_input(self.d, X.KeyPress, m)
+        xtest.fake_input(self.d, X.KeyPress, code)
+        xtest.fake_input(self.d, X.KeyRelease, code)
+        for m in reversed(mod_codes):
+            xtest.fake_input(self.d, X.KeyRelease, m)
+        self.flush()
+        time.sleep(0.01)
+
+    def key(self, combo):
+        """A key by its keysym name with modifiers: 'ctrl+shift+F3', 'Return', 'a'."""
+        *mods, name = combo.split("+")
+        self.press(XK.string_to_keysym(name) or (ord(name) if len(name) == 1 else 0), mods)
+
+    def keys(self, *combos):
+        for c in combos:
+            self.key(c)
+
+    def type(self, text):
+        """ASCII text; the keysym of a printable ASCII character is its code."""
+        for ch in text:
+            if " " <= ch <= "~":
+                self.press(ord(ch))
+
+    def client_message(self, w, data):
+        ev = xevent.ClientMessage(window=w, client_type=self.A["WM_PROTOCOLS"], data=(32, data))
+        try:
+            w.send_event(ev, event_mask=0)
+            self.flush()
+        except xerror.XError:
+            pass
+
+    def wm_close(self, w):
+        self.client_message(w, [self.A["WM_DELETE_WINDOW"], X.CurrentTime, 0, 0, 0])
+
+    def ping(self):
+        """Waits until Korvane answers _NET_WM_PING (sent to its main window, else to another of its
+        windows; again every 5 s, in case the window went before it answered); Fault after PING_LIMIT
+        seconds. Returns the seconds waited."""
+        start = time.monotonic()
+        self.ping_serial += 1
+        serial = self.ping_serial
+        sent = None
+        while True:
+            self.check_process()
+            now = time.monotonic()
+            if now - start > PING_LIMIT:
+                raise Fault("no answer to _NET_WM_PING for %d s" % PING_LIMIT)
+            if sent is None or now - sent > 5:
+                ws = [w for w, t, k in self.windows() if k == "window"]
+                w = self.find(MAIN) or (ws[-1] if ws else None)
+                if w is None:  # between a close and the end, or at a start
+                    time.sleep(0.1)
+                    continue
+                sent = now
+                self.client_message(w, [self.A["_NET_WM_PING"], serial, w.id, 0, 0])
+            select.select([self.d.fileno()], [], [], 0.2)
+            while self.d.pending_events():
+                ev = self.d.next_event()
+                if (ev.type == X.ClientMessage and ev.client_type == self.A["WM_PROTOCOLS"]
+                        and ev.data[1][0] == self.A["_NET_WM_PING"] and ev.data[1][1] == serial):
+                    return time.monotonic() - start
+
+    # --- checks --------------------------------------------------------------
+    def check_files(self):
+        """While Korvane is idle: only complete CSV files in the save folder and at the top of the home
+        folder. A stray file counts once it is seen at two checks a second apart."""
+        if self.find(POPUP) is not None:
+            return
+        now = time.monotonic()
+        seen = set()
+        for folder in (self.saves, self.home):
+            for name in os.listdir(folder):
+                path = os.path.join(folder, name)
+                if not os.path.isfile(path):
+                    continue
+                if name.endswith(".csv"):
+                    if folder == self.saves:
+                        self.check_csv(path)
+                    continue
+                seen.add(path)
+                first = self.stray_seen.setdefault(path, now)
+                if now - first >= 1.0:
+                    raise Fault("a file that is not a complete CSV is left behind: %s" % path)
+        self.stray_seen = {p: t for p, t in self.stray_seen.items() if p in seen}
+
+    def check_csv(self, path):
+        """A saved CSV: ends with CRLF; a fixture table's (told by its header) holds all its rows. Removed
+        once checked."""
+        with open(path, "rb") as f:
+            data = f.read()
+        if not data.endswith(b"\r\n"):
+            raise Fault("the saved file %s does not end with CRLF (%d bytes): half-written" % (path, len(data)))
+        records = list(csv.reader(io.StringIO(data.decode("utf-8", "replace"), newline="")))
+        header = tuple(records[0]) if records else ()
+        table = self.tables.get(header)
+        if table and len(records) - 1 != table[1]:
+            raise Fault("the saved file %s holds %d rows of table %s, not %d"
+                        % (path, len(records) - 1, table[0], table[1]))
+        self.log("  saved file %s: %d lines%s" % (os.path.basename(path), len(records),
+                                                   " (table %s, all rows)" % table[0] if table else ""))
+        self.reached["csv checked" + (" (a fixture table)" if table else "")] += 1
+        os.remove(path)
+
+    # --- actions -------------------------------------------------------------
+    def main_window(self):
+        w = self.find(MAIN)
+        if w is None:
+            raise NoOp("no main window")
+        return w
+
+    def scaled(self, w, x, y):
+        g = self.geometry(w)
+        if g is None:
+            raise NoOp("window gone")
+        return x * g[2] / 800.0, y * g[3] / 600.0
+
+    def grid_point(self, w, fx, fy):
+        x, y = self.scaled(w, 182 + fx * 590, 62 + fy * 505)
+        return x, y
+
+    def tree_point(self, w, fx, fy):
+        return self.scaled(w, 5 + fx * 165, 44 + fy * 525)
+
+    def open_bar_menu(self, which, by_keys):
+        """Opens the main window's menu Logon (0) or Querys (1); returns the menu."""
+        w = self.main_window()
+        self.focus(w)
+        if by_keys:
+            self.key("alt+" + "lq"[which])
+        else:
+            x, y = self.scaled(w, (20, 75)[which], 0)
+            self.click(w, x, 10)
+        m = self.wait_for(None, 2)
+        if m is None:
+            raise NoOp("the menu did not open")
+        return m
+
+    def menu_item(self, m, index, count, by_keys):
+        """Chooses item index of a menu of count items without separators."""
+        if by_keys:
+            self.keys(*(["Down"] * (index + 1)), "Return")
+            return
+        g = self.geometry(m)
+        if g is None:
+            raise NoOp("the menu went away")
+        item = (g[3] - 4) / count
+        self.click(m, g[2] // 2, int(2 + item * (index + 0.5)))
+
+    def answer_boxes(self, key, seconds=0.3):
+        """Answers the message boxes that show within a moment."""
+        answered = 0
+        end = time.monotonic() + seconds
+        while answered < 4:
+            box = None
+            for title in BOXES:
+                box = box or self.find(title)
+            if box is None:
+                if time.monotonic() >= end:
+                    break
+                time.sleep(0.05)
+                continue
+            self.focus(box)
+            self.key(key)
+            self.reached["message box answered"] += 1
+            answered += 1
+            time.sleep(0.2)
+        return answered
+
+    def act_logon(self, p, n):
+        m = self.open_bar_menu(0, p[0] < 0.3)
+        self.menu_item(m, 0, 3, p[1] < 0.3)
+        dlg = self.wait_for(LOGIN, 3)
+        if dlg is None:
+            return "no logon dialog"
+        self.focus(dlg)
+        right = p[2] < 0.85
+        self.keys("Tab", "ctrl+a")
+        self.type(self.args.user)
+        self.keys("Tab", "ctrl+a")
+        self.type(self.args.password if right else "wrong-" + str(n % 100))
+        self.keys("Tab", "space")
+        self.reached["logon: typed, %s password" % ("right" if right else "wrong")] += 1
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            self.check_process()
+            if self.find("OK"):
+                self.reached["logon: accepted"] += 1
+                if p[3] < 0.9:
+                    self.answer_boxes("Return")
+                return "accepted"
+            if self.find(BOXES[3]):
+                self.reached["logon: refused"] += 1
+                if p[3] < 0.9:
+                    self.answer_boxes("Escape" if p[4] < 0.5 else "Return")
+                if p[5] < 0.7 and self.find(LOGIN):
+                    self.focus(self.find(LOGIN))
+                    self.key("Escape")
+                return "refused"
+            time.sleep(0.05)
+        return "no answer box"
+
+    def act_table(self, p, n):
+        w = self.main_window()
+        self.focus(w)
+        if p[0] < 0.6:
+            # The tree's lower part, then the keys down to a database and into it.
+            x, y = self.scaled(w, 40, 560)
+            self.click(w, x, y)
+            self.keys("Home", *(["Down"] * (1 + n % 3)), "Right", *(["Down"] * (1 + (n >> 2) % 7)))
+            how = "keys"
+        else:
+            x, y = self.tree_point(w, 0.3 + 0.4 * p[1], (14 * (n % 12)) / 525.0)
+            self.click(w, x, y)
+            how = "row %d" % (n % 12)
+        self.reached["table opened (tree)"] += 1
+        self.wait_gone(POPUP, 60)
+        return how
+
+    def act_tree_click(self, p, n):
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.tree_point(w, p[0], p[1])
+        self.click(w, x, y, count=2 if p[2] < 0.3 else 1)
+        return "at %d,%d" % (x, y)
+
+    def act_header(self, p, n):
+        w = self.main_window()
+        x, _ = self.grid_point(w, p[0] * 0.6, 0)
+        _, y = self.scaled(w, 0, 48)
+        self.focus(w)
+        for _ in range(1 + n % 3):
+            self.click(w, x, y)
+            time.sleep(0.1)
+        self.reached["header sort"] += 1
+        self.wait_gone(POPUP, 30)
+        return "x=%d, %d clicks" % (x, 1 + n % 3)
+
+    def act_find(self, p, n):
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.grid_point(w, p[0] * 0.5, p[1] * 0.3)
+        self.click(w, x, y)
+        self.key("ctrl+f")
+        time.sleep(0.2)
+        needle = NEEDLES[n % len(NEEDLES)]
+        self.type(needle.encode("ascii", "replace").decode().replace("?", "u"))
+        for i in range(1 + (n >> 4) % 4):
+            self.key(["Return", "F3", "shift+F3", "Return"][(n >> (6 + i)) % 4])
+            time.sleep(0.1)
+        if p[2] < 0.6:
+            self.key("Escape")
+        self.reached["find"] += 1
+        return "needle %r" % needle
+
+    def grid_menu(self, p, n, by_keys_open):
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.grid_point(w, p[0] * 0.6, p[1])
+        if by_keys_open:
+            self.click(w, x, y)
+            self.key("Menu" if p[2] < 0.5 else "shift+F10")
+        else:
+            self.click(w, x, y, button=3)
+        m = self.wait_for(None, 2)
+        if m is None:
+            raise NoOp("no context menu")
+        return m
+
+    def after_grid_item(self, item, p, n):
+        if item == "save":
+            dlg = self.wait_for(SAVE, 5)
+            if dlg is None:
+                return "no file dialog"
+            self.reached["menu: Save as CSV…"] += 1
+            if p[4] < 0.85:
+                return self.answer_file_dialog(dlg, p[5], n)
+            return "file dialog left open"
+        if item == "view":
+            time.sleep(0.3)
+            return "viewer"
+        return ""
+
+    def answer_file_dialog(self, dlg, pp, n):
+        self.focus(dlg)
+        if pp < 0.75:
+            path = os.path.join(self.saves, "s%05d-%d.csv" % (self.step, n % 1000))
+            self.key("ctrl+a")
+            self.type(path)
+            self.key("Return")
+            self.reached["file dialog: path typed"] += 1
+            self.wait_gone(SAVE, 10)
+            self.wait_gone(POPUP, 60)
+            return "saved to %s" % os.path.basename(path)
+        if pp < 0.9:
+            self.key("Escape")
+        else:
+            g = self.geometry(dlg)
+            if g:  # the dialog's Cancel button: bottom right
+                self.click(dlg, g[2] - 50, g[3] - 20)
+        self.reached["file dialog: cancelled"] += 1
+        return "cancelled"
+
+    def act_grid_menu(self, p, n):
+        m = self.grid_menu(p, n, False)
+        i = n % len(GRID_MENU_ITEMS)
+        item, offset = GRID_MENU_ITEMS[i]
+        g = self.geometry(m)
+        if g is None:
+            return "menu gone"
+        if p[3] < 0.1:
+            self.key("Escape")
+            return "menu closed"
+        self.click(m, g[2] // 2, offset + (g[3] - GRID_MENU_HEIGHT))
+        self.reached["menu: grid item clicked: " + item] += 1
+        return item + " " + self.after_grid_item(item, p, n)
+
+    def act_grid_menu_keys(self, p, n):
+        m = self.grid_menu(p, n, p[3] < 0.5)
+        i = n % len(GRID_MENU_ITEMS)
+        # Disabled items are passed over by the keys: the item reached
+        # depends on the grid; by Up from the last it is the save.
+        if i == 4:
+            self.keys("Up", "Return")
+        else:
+            self.keys(*(["Down"] * (i + 1)), "Return")
+        self.reached["menu: grid item by keys"] += 1
+        item = GRID_MENU_ITEMS[i][0]
+        return "keys for " + item + " " + self.after_grid_item(item, p, n)
+
+    def act_tree_menu(self, p, n):
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.tree_point(w, p[0], p[1])
+        self.click(w, x, y, button=3)
+        m = self.wait_for(None, 2)
+        if m is None:
+            return "no menu"
+        if p[2] < 0.5:
+            g = self.geometry(m)
+            if g:
+                self.click(m, g[2] // 2, g[3] // 2)
+        elif p[2] < 0.9:
+            self.keys("Down", "Return")
+        else:
+            self.key("Escape")
+            return "menu closed"
+        self.reached["tree menu: Refresh"] += 1
+        return "refresh"
+
+    def act_refresh_f5(self, p, n):
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.tree_point(w, p[0], p[1])
+        self.click(w, x, y)
+        self.key("F5")
+        self.reached["tree: F5"] += 1
+        return "F5"
+
+    def act_query(self, p, n):
+        kinds = ["good", "good", "refused", "slow", "large"]
+        kind = kinds[n % len(kinds)]
+        statement = STATEMENTS[kind][(n >> 3) % len(STATEMENTS[kind])]
+        dlg = self.find(QUERY)
+        if dlg is None:
+            if p[0] < 0.6:
+                w = self.main_window()
+                self.focus(w)
+                self.key("ctrl+q")
+            else:
+                m = self.open_bar_menu(1, p[1] < 0.3)
+                self.menu_item(m, 0, 1, p[2] < 0.5)
+            dlg = self.wait_for(QUERY, 3)
+            if dlg is None:
+                return "no query dialog"
+        self.reached["query dialog"] += 1
+        self.focus(dlg)
+        if p[3] < 0.15:  # from the history
+            g = self.geometry(dlg)
+            if g:
+                self.click(dlg, g[2] // 2, int(g[3] * 0.52))
+                self.keys("Down", "Return")
+            how = "history"
+        else:
+            g = self.geometry(dlg)
+            if g:
+                self.click(dlg, g[2] // 2, 12)  # the statement box
+            self.key("ctrl+a")
+            self.type(statement)
+            if p[4] < 0.7:
+                self.key("Return")
+            elif g:
+                self.click(dlg, g[2] - 47, g[3] - 20)  # Send
+            how = kind
+        self.reached["query sent: " + how] += 1
+        # The answer: the dialog goes (a result) or a box shows.
+        end = time.monotonic() + 60
+        while time.monotonic() < end:
+            self.check_process()
+            if any(self.find(t) for t in BOXES) or self.find(QUERY) is None:
+                break
+            time.sleep(0.1)
+        self.wait_gone(POPUP, 60)
+        if p[5] < 0.8:
+            self.answer_boxes("Return" if p[6] < 0.7 else "Escape")
+        return "%s: %s" % (how, statement)
+
+    def act_bar_menu(self, p, n):
+        which = n % 2
+        m = self.open_bar_menu(which, p[0] < 0.3)
+        count = (3, 1)[which]
+        index = (n >> 1) % count
+        if p[1] < 0.15:
+            self.key("Escape")
+            return "closed"
+        self.menu_item(m, index, count, p[2] < 0.4)
+        item = (("Connect", "Disconnect", "Exit"), ("Send Query",))[which][index]
+        self.reached["menu bar: " + item] += 1
+        return item
+
+    def act_disconnect(self, p, n):
+        m = self.open_bar_menu(0, p[0] < 0.3)
+        self.menu_item(m, 1, 3, p[1] < 0.3)
+        self.reached["disconnect"] += 1
+        if p[2] < 0.8:
+            self.answer_boxes("Return", 0.5)
+        return "disconnect"
+
+    def act_exit(self, p, n):
+        m = self.open_bar_menu(0, p[0] < 0.3)
+        self.menu_item(m, 2, 3, p[1] < 0.3)
+        self.reached["exit chosen"] += 1
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            self.check_process()
+            q = self.find("Korvane")
+            if q is not None:
+                self.focus(q)
+                yes = p[2] < 0.75
+                self.key("Return" if yes else "Escape")
+                self.reached["exit question: " + ("yes" if yes else "no")] += 1
+                return "question answered " + ("yes" if yes else "no")
+            time.sleep(0.05)
+        return "no question"
+
+    def act_wm_close(self, p, n):
+        ws = [(w, t) for w, t, k in self.windows() if k == "window"]
+        if not ws:
+            raise NoOp("no window")
+        w, t = ws[n % len(ws)]
+        self.wm_close(w)
+        self.reached["window-manager close: " + (t if t in (MAIN, LOGIN, QUERY, POPUP, SAVE) + BOXES
+                                                 else "other (viewer)")] += 1
+        if t == MAIN and p[0] < 0.7:
+            time.sleep(0.3)
+            q = self.find("Korvane")
+            if q is not None:
+                self.focus(q)
+                self.key("Return")
+        return "close %r" % t
+
+    def act_viewer(self, p, n):
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.grid_point(w, p[0] * 0.6, p[1] * 0.5)
+        self.click(w, x, y, count=2)
+        time.sleep(0.3)
+        self.reached["viewer: double click on a cell"] += 1
+        if p[2] < 0.3:
+            for v, t, k in reversed(self.windows()):
+                if k == "window" and t not in (MAIN, LOGIN, QUERY, POPUP, SAVE) + BOXES:
+                    self.focus(v)
+                    self.keys("ctrl+a", "ctrl+c", "Escape")
+                    self.reached["viewer: seen, copied, closed"] += 1
+                    break
+        return "double click at %d,%d" % (x, y)
+
+    def act_file_dialog(self, p, n):
+        dlg = self.find(SAVE)
+        if dlg is None:
+            raise NoOp("no file dialog")
+        return self.answer_file_dialog(dlg, p[0], n)
+
+    def act_answer_box(self, p, n):
+        ws = [(w, t) for w, t, k in self.windows() if k == "window" and t != MAIN]
+        if not ws:
+            raise NoOp("no dialog")
+        w, t = ws[-1 - n % len(ws)] if p[0] < 0.5 else ws[-1]
+        self.focus(w)
+        g = self.geometry(w)
+        if p[1] < 0.4:
+            self.key("Return")
+            how = "Return"
+        elif p[1] < 0.7:
+            self.key("Escape")
+            how = "Escape"
+        elif g:
+            bx = g[2] - 20 - int(p[2] * min(g[2] - 20, 200))
+            self.click(w, bx, g[3] - 18)
+            how = "click at the buttons"
+        else:
+            how = "gone"
+        self.reached["dialog or box answered: " + how] += 1
+        return "%r: %s" % (t, how)
+
+    def pick_window(self, n, menus=True):
+        ws = [(w, t) for w, t, k in self.windows() if k == "window" or (menus and k == "menu")]
+        if not ws:
+            raise NoOp("no window")
+        return ws[n % len(ws)]
+
+    def act_click(self, p, n, button=1, count=1):
+        w, t = self.pick_window(n)
+        g = self.geometry(w)
+        if g is None:
+            raise NoOp("window gone")
+        x, y = int(p[0] * g[2]), int(p[1] * g[3])
+        self.focus(w)
+        self.click(w, x, y, button=button, count=count)
+        return "%r at %d,%d" % (t, x, y)
+
+    def act_double_click(self, p, n):
+        return self.act_click(p, n, count=2)
+
+    def act_right_click(self, p, n):
+        r = self.act_click(p, n, button=3)
+        if p[2] < 0.7 and self.wait_for(None, 0.5):
+            self.key("Escape" if p[3] < 0.5 else "Down")
+        return r
+
+    def act_key(self, p, n):
+        combo = KEYS[n % len(KEYS)]
+        if p[0] < 0.5:
+            w, t = self.pick_window(n >> 5, menus=False)
+            self.focus(w)
+        else:
+            t = "(focus as it is)"
+        self.key(combo)
+        self.reached["key " + combo] += 1
+        return "%s to %r" % (combo, t)
+
+    def act_type(self, p, n):
+        text = "".join(LETTERS[(n >> (3 * i)) % len(LETTERS)] for i in range(1 + n % 6))
+        self.type(text)
+        return "typed %r" % text
+
+    # --- the run -------------------------------------------------------------
+    def run(self):
+        args = self.args
+        self.learn_tables()
+        self.checksums_before = self.checksums()
+        self.log("checksums before: %s" % self.checksums_before)
+        rng = random.Random(args.seed)
+        names = [a for a, _ in ACTIONS]
+        weights = [w for _, w in ACTIONS]
+        end = self.t0 + args.seconds
+        self.start()
+        while time.monotonic() < end:
+            self.step += 1
+            # Every draw of a step comes first, the same whatever the screen shows.
+            kind = rng.choices(names, weights)[0]
+            p = [rng.random() for _ in range(8)]
+            n = rng.getrandbits(32)
+            choice = "%s n=%d p=%s" % (kind, n, ",".join("%.3f" % v for v in p))
+            self.counts[kind] += 1
+            try:
+                outcome = getattr(self, "act_" + kind)(p, n)
+                self.reached["action done: " + kind] += 1
+                time.sleep(0.05 + 0.25 * p[7])
+                self.ping()
+                self.check_output()
+                self.check_files()
+                self.log("%6d %s -> %s" % (self.step, choice, outcome))
+            except NoOp as e:
+                self.reached["no-op: " + kind] += 1
+                self.log("%6d %s -> no-op (%s)" % (self.step, choice, e))
+                try:
+                    self.ping()
+                except Ended:
+                    self.ended()
+                except Fault as f:
+                    self.fault(str(f))
+            except Ended:
+                self.log("%6d %s -> Korvane ended with status 0" % (self.step, choice))
+                self.ended()
+            except Fault as f:
+                self.log("%6d %s -> FAULT: %s" % (self.step, choice, f))
+                self.fault(str(f))
+        self.finish()
+
+    def ended(self):
+        self.check_output()
+        self.restarts += 1
+        self.reached["restart after status 0"] += 1
+        self.start()
+
+    def fault(self, why):
+        self.faults.append(why)
+        self.report(why)
+        if not self.args.keep_going:
+            raise SystemExit(1)
+        self.stop()
+        self.klog_offset = os.path.getsize(self.klog_path)
+        self.stray_seen = {}
+        for folder in (self.saves,):
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
+        self.start()
+
+    def report(self, why):
+        self.say("FAULT: %s" % why)
+        self.say("seed: %d, step %d, %.1f s into the run" % (self.args.seed, self.step, time.monotonic() - self.t0))
+        self.alog.flush()
+        with open(self.alog_path) as f:
+            tail = f.readlines()[-15:]
+        self.say("last actions (%s):\n%s" % (self.alog_path, "".join("  " + l for l in tail).rstrip()))
+        with open(self.klog_path, "rb") as f:
+            f.seek(max(0, os.path.getsize(self.klog_path) - 4000))
+            text = f.read().decode(errors="replace").splitlines()[-40:]
+        self.say("tail of Korvane's output (%s):\n%s" % (self.klog_path, "\n".join("  " + l for l in text)))
+
+    def finish(self):
+        """At the end: Korvane still answers, the files are complete; then its windows are closed as a
+        window manager closes them, the main window last, and it must end with status 0 (a sanitized
+        build reports its leaks then); the fixture's checksums are as at the start."""
+        try:
+            self.ping()
+            self.check_output()
+            for _ in range(2):
+                time.sleep(1.1)
+                self.check_files()
+            self.log("end: closing Korvane's windows")
+            for _ in range(40):
+                ws = self.windows()
+                if any(k == "menu" for _, _, k in ws):
+                    self.key("Escape")
+                else:
+                    others = [w for w, t, k in ws if k == "window" and t != MAIN]
+                    q = self.find("Korvane")
+                    if q is not None:
+                        self.focus(q)
+                        self.key("Return")
+                    elif others:
+                        self.wm_close(others[-1])
+                    elif self.find(MAIN) is not None:
+                        self.wm_close(self.find(MAIN))
+                time.sleep(0.5)
+                self.check_process()
+            self.say("note: Korvane did not end when its windows were closed; killed")
+            self.log("end: Korvane did not end when its windows were closed; killed")
+        except Ended:
+            self.log("end: Korvane ended with status 0")
+        except Fault as f:
+            self.log("end -> FAULT: %s" % f)
+            self.faults.append(str(f))
+            self.report(str(f))
+        self.stop()
+        after = self.checksums()
+        self.log("checksums after: %s" % after)
+        if after != self.checksums_before:
+            changed = [t for t in self.checksums_before if after.get(t) != self.checksums_before[t]]
+            self.faults.append("fixture tables changed: %s" % changed)
+            self.say("FAULT: fixture tables changed: %s (seed %d)" % (changed, self.args.seed))
+
+    def figures(self):
+        minutes = (time.monotonic() - self.t0) / 60.0
+        self.say("\nactions chosen (%d):" % self.step)
+        for name, _ in ACTIONS:
+            self.say("  %-16s %5d chosen, %5d done, %5d no-op" % (
+                name, self.counts[name], self.reached["action done: " + name], self.reached["no-op: " + name]))
+        self.say("features reached:")
+        for key in sorted(k for k in self.reached if not k.startswith(("action done", "no-op"))):
+            self.say("  %-48s %5d" % (key, self.reached[key]))
+        self.say("seed %d: %d actions, %d restarts, %d faults, %.1f minutes; actions in %s, Korvane's output in %s"
+                 % (self.args.seed, self.step, self.restarts, len(self.faults), minutes, self.alog_path,
+                    self.klog_path))
+
+
+class NoOp(Exception):
+    pass
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--out", required=True, help="folder for the action log, Korvane's output, the saves")
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--user", required=True)
+    ap.add_argument("--password", required=True)
+    ap.add_argument("--database", default="kv_random")
+    ap.add_argument("--seconds", type=float, default=60)
+    ap.add_argument("--seed", type=int, default=None)
+    ap.add_argument("--keep-going", action="store_true", help="note a fault, restart Korvane and go on")
+    args = ap.parse_args()
+    if args.seed is None and os.environ.get("KORVANE_RANDOM_SEED"):
+        args.seed = int(os.environ["KORVANE_RANDOM_SEED"])
+    if args.seed is None:
+        args.seed = int.from_bytes(os.urandom(4), "big")
+    print("random input: seed %d, %.0f s, Korvane from %s" % (args.seed, args.seconds, args.bin), flush=True)
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(143))
+    s = Session(args)
+    print("action log: %s" % s.alog_path, flush=True)
+    try:
+        s.run()
+    finally:
+        s.stop()
+        s.figures()
+    sys.exit(1 if s.faults else 0)
+
+
+if __name__ == "__main__":
+    main()
