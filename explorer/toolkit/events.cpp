@@ -8,7 +8,12 @@
 
 namespace toolkit {
 
-void DoEvents() { QCoreApplication::processEvents(); }
+// The user's input stays queued meanwhile: a key or a click that arrives
+// during the pass is delivered once the work that asked for the pass is
+// over, in the order the user made it, and its action runs then through
+// the gate (lifetime.h). Delivered now, the keys typed after a Ctrl+F
+// would reach whatever had the focus before the find bar opened.
+void DoEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 bool WaitUntilExposed(QWidget *window, int limitMs) {
   // Qt paints a top-level window only once it has handled the window

@@ -6,7 +6,8 @@ class QWidget;
 
 namespace toolkit {
 
-// Lets the pending window events run once, then returns.
+// Lets the pending window events run once, then returns. User input
+// (keys, clicks) waits in its queue until the caller's work is over.
 void DoEvents();
 
 // Waits, at most `limitMs` milliseconds, until the window system shows the
