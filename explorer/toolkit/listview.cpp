@@ -28,6 +28,15 @@ namespace toolkit {
 
 // ---- The control --------------------------------------------------------------
 
+// A view without type-ahead: a typed letter or a space would search the
+// whole column for a row starting with it, a cost that grows with the rows
+// (0.65 s a key at 4,000,000). Finding is the find bar's.
+template <class View>
+class ViewWithoutTypeAhead : public View {
+public:
+  void keyboardSearch(const QString &) override {}
+};
+
 // Grid lines of the report view: a cell's right and bottom edge.
 class GridLinesDelegate : public QStyledItemDelegate {
 public:
@@ -50,8 +59,8 @@ ListViewControl::ListViewControl(QWidget *parent)
     : QWidget(parent),
       model_(new GridModel(this)),
       stack_(new QStackedWidget(this)),
-      icons_(new QListView),
-      report_(new QTreeView),
+      icons_(new ViewWithoutTypeAhead<QListView>),
+      report_(new ViewWithoutTypeAhead<QTreeView>),
       gridDelegate_(new GridLinesDelegate(this)),
       findBar_(new FindBar(this)),
       finder_(*model_) {
@@ -269,23 +278,9 @@ void ListViewControl::find(bool backward) {
   view->scrollTo(shown);
 }
 
-namespace {
-
-// A key that would start the views' type-ahead: printable text without a
-// command modifier. Space stays the views' own (it selects).
-bool startsTypeAhead(const QKeyEvent &key) {
-  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  const QString text = key.text();
-  return !text.isEmpty() && text.at(0).isPrint() && text != QStringLiteral(" ");
-}
-
-}  // namespace
-
 // Ctrl+C in a view: the selected rows whole, not the view's own copy of
 // the current cell's shown text. The context menu by mouse (on a
-// viewport) and by keyboard (on a view). Each is a user action. A key that
-// types text starts no search of the rows (the views' type-ahead, which
-// reads the whole column): finding goes through the find bar.
+// viewport) and by keyboard (on a view). Each is a user action.
 bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
   QAbstractItemView *view = currentView();
   if (event->type() == QEvent::KeyPress && watched == view) {
@@ -301,7 +296,6 @@ bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
       userAction(this, [this] { contextMenuAtCurrentCell(); });
       return true;
     }
-    if (startsTypeAhead(*key)) return true;
   }
   if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
     const auto *menu = static_cast<QContextMenuEvent *>(event);
