@@ -1,4 +1,6 @@
 // Connection and statement exports.
+#include <errmsg.h>
+
 #include <cstring>
 
 #include "quarvo.h"
@@ -39,12 +41,16 @@ void prepare(MYSQL *link) {
   mysql_ssl_set(link, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Keeps the message of a refusal for Q_fnLastError; "" forgets it.
-void keepError(const char *message) {
+// Keeps the message and the number of a refusal for Q_fnLastError and
+// Q_fnLastErrorCode; forget() forgets both.
+void keepError(const char *message, unsigned int code) {
   const size_t n = strnlen(message, sizeof state.lastError - 1);
   std::memcpy(state.lastError, message, n);
   state.lastError[n] = '\0';
+  state.lastErrorCode = n > 0 ? code : 0;
 }
+void keepError(MYSQL *link) { keepError(mysql_error(link), mysql_errno(link)); }
+void forgetError() { keepError("", 0); }
 
 }  // namespace
 
@@ -55,16 +61,16 @@ int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, i
   if (state.connection) mysql_close(state.connection);
   state.connection = mysql_init(nullptr);
   if (!state.connection) {
-    keepError("Out of memory: no connection object");
+    keepError("Out of memory: no connection object", CR_OUT_OF_MEMORY);
     return 0;
   }
   prepare(state.connection);
   // The object stays held after a failed connect: statements then give -1.
   if (!mysql_real_connect(state.connection, Host, User, Passwd, nullptr, static_cast<unsigned int>(port), nullptr, 0)) {
-    keepError(mysql_error(state.connection));
+    keepError(state.connection);
     return 0;
   }
-  keepError("");
+  forgetError();
   return 1;
 }
 
@@ -72,12 +78,12 @@ int32_t Q_TrimitQuery(const char *MyQuery) {
   quarvo::releaseResult();
   MYSQL *link = state.connection;
   if (!link) {
-    keepError("");  // no link, so no message; an older one would mislead
+    forgetError();  // no link, so no message; an older one would mislead
     return QUARVO_NO_LINK;
   }
   if (!MyQuery) MyQuery = "";
   if (mysql_real_query(link, MyQuery, std::strlen(MyQuery)) != 0) {
-    keepError(mysql_error(link));
+    keepError(link);
     return QUARVO_REFUSED;
   }
   MYSQL_RES *result = mysql_store_result(link);
@@ -86,11 +92,11 @@ int32_t Q_TrimitQuery(const char *MyQuery) {
   // A dropped link also clears the field count, hence the error number.
   const bool lost = !result && (mysql_field_count(link) != 0 || mysql_errno(link) != 0);
   if (lost || !dropFurtherResults(link)) {
-    keepError(mysql_error(link));
+    keepError(link);
     if (result) mysql_free_result(result);
     return QUARVO_REFUSED;
   }
-  keepError("");
+  forgetError();
   quarvo::storeResult(result);
   return QUARVO_SENT;
 }
@@ -131,5 +137,7 @@ int32_t Q_fnLastError(char *out, int32_t size) {
   quarvo::putSized(message, out, size);
   return quarvo::lengthOf(message);
 }
+
+int32_t Q_fnLastErrorCode(void) { return static_cast<int32_t>(state.lastErrorCode); }
 
 }  // extern "C"

@@ -44,6 +44,9 @@ struct State {
   // for Q_fnLastError; empty after an accepted one. A copy: the connection
   // object's own message changes with every call, and goes with the object.
   char lastError[MYSQL_ERRMSG_SIZE];
+  // The client library's number of that refusal, for Q_fnLastErrorCode; 0
+  // with an empty message.
+  unsigned int lastErrorCode;
 };
 
 // All zero at load; no constructor runs, nothing is done at unload.

@@ -46,6 +46,7 @@ __attribute__((section(".quarvo_typelib"), used)) static const char typelib[] =
     "function" T "fnLastError" T "Q_fnLastError" T "int" T "static" T "stdcall" T "0" T "Why the last logon or query was refused\n"
     "param" T "sEOutString" T "LPSTR" T "in,out\n"
     "param" T "size" T "int" T "in\n"
+    "function" T "fnLastErrorCode" T "Q_fnLastErrorCode" T "int" T "static" T "stdcall" T "0" T "The number of the last refusal\n"
     "function" T "fnLastKind" T "Q_fnLastKind" T "int" T "static" T "stdcall" T "0" T "What the last fetch wrote\n"
     "end\n";
 // clang-format on

@@ -196,6 +196,13 @@ QUARVO_API int32_t Q_fnLastText(char *out, int32_t size);
  * leave it as it is. Moves nothing and changes no state. */
 QUARVO_API int32_t Q_fnLastError(char *out, int32_t size);
 
+/* The client library's error number of that same refusal (mysql_errno:
+ * the server's code, such as 1045 for a refused password, or the client's
+ * own, such as 2006 "server has gone away" or 2013 "lost connection"); 0
+ * exactly when Q_fnLastError gives an empty text. Changes with it and
+ * nothing else; moves nothing and changes no state. */
+QUARVO_API int32_t Q_fnLastErrorCode(void);
+
 /* ---- What the last fetch wrote --------------------------------------- */
 
 /* Which text the last of the four fetches chose, as a QUARVO_KIND_ value:

@@ -17,6 +17,7 @@ struct RefusedLogon {
   std::string user, password;
   int32_t (*port)();
   std::string message;  // part of the client library's message
+  int32_t code;         // its number
 };
 void PrintTo(const RefusedLogon &c, std::ostream *os) { *os << c.what; }
 
@@ -35,10 +36,12 @@ TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
   EXPECT_EQ(Q_fnConecteaza(TestDb::host().c_str(), c.user.c_str(), c.password.c_str(), c.port()), 0);
   const std::string refusal = lastError();
   EXPECT_THAT(refusal, testing::HasSubstr(c.message));
+  EXPECT_EQ(Q_fnLastErrorCode(), c.code);
   EXPECT_NE(Q_MyPing(), 0);
   EXPECT_EQ(Q_AffectedRows(), 0);
   EXPECT_EQ(Q_fnClose(), 1);
   EXPECT_EQ(lastError(), refusal) << "only a logon or a statement changes it";
+  EXPECT_EQ(Q_fnLastErrorCode(), c.code);
   EXPECT_EQ(Q_fnConecteaza(TestDb::host().c_str(), c.user.c_str(), c.password.c_str(), c.port()), 0);
   EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
   EXPECT_EQ(Q_fnNrRows(), 0);
@@ -46,6 +49,7 @@ TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
   // The failed object is replaced by the next attempt.
   EXPECT_EQ(connectBridge(TestDb::password()), 1);
   EXPECT_EQ(lastError(), "");
+  EXPECT_EQ(Q_fnLastErrorCode(), 0);
   EXPECT_EQ(Q_MyPing(), 0);
   EXPECT_EQ(Q_fnClose(), 1);
   EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
@@ -54,12 +58,12 @@ TEST_P(RefusedLogonTest, HoldsAnUnconnectedObject) {
 INSTANTIATE_TEST_SUITE_P(Logons, RefusedLogonTest,
                          testing::Values(RefusedLogon{"wrong_password", TestDb::user(), "not-the-password",
                                                       [] { return int32_t(TestDb::port()); },
-                                                      "Access denied for user '" + TestDb::user() + "'"},
+                                                      "Access denied for user '" + TestDb::user() + "'", 1045},
                                          RefusedLogon{"unknown_user", "qv_nobody", "x",
                                                       [] { return int32_t(TestDb::port()); },
-                                                      "Access denied for user 'qv_nobody'"},
+                                                      "Access denied for user 'qv_nobody'", 1045},
                                          RefusedLogon{"nothing_listening", TestDb::user(), TestDb::password(),
-                                                      closedPort, "Can't connect to server on '127.0.0.1'"}),
+                                                      closedPort, "Can't connect to server on '127.0.0.1'", 2002}),
                          [](const auto &info) { return std::string(info.param.what); });
 
 using ConnectionTest = BridgeTest;
@@ -129,29 +133,50 @@ TEST_F(ConnectionTest, RefusedStatementKeepsItsReasonUntilTheNextStatement) {
     const char *sql;
     const char *reason;
     const char *accepted;
+    int32_t code;
   } cases[] = {
-      {"SELECT no_such_column FROM DUAL", "Unknown column 'no_such_column'", "DO 1"},
-      {"SELEKT 1", "You have an error in your SQL syntax", "SELECT 1"},
-      {"SELECT * FROM no_such_table", "no_such_table' doesn't exist", "SELECT 1 FROM DUAL WHERE FALSE"},
+      {"SELECT no_such_column FROM DUAL", "Unknown column 'no_such_column'", "DO 1", 1054},
+      {"SELEKT 1", "You have an error in your SQL syntax", "SELECT 1", 1064},
+      {"SELECT * FROM no_such_table", "no_such_table' doesn't exist", "SELECT 1 FROM DUAL WHERE FALSE", 1146},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(Q_TrimitQuery(c.sql), QUARVO_REFUSED);
     EXPECT_THAT(lastError(), testing::HasSubstr(c.reason));
+    EXPECT_EQ(Q_fnLastErrorCode(), c.code);
     Q_FreeMe();
     EXPECT_EQ(Q_MyPing(), 0);
     EXPECT_EQ(Q_fnNrRows(), 0);
     fetchRow();
     fetchField();
     EXPECT_THAT(lastError(), testing::HasSubstr(c.reason));
+    EXPECT_EQ(Q_fnLastErrorCode(), c.code) << "the reads leave it";
     send(c.accepted);
     EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(Q_fnLastErrorCode(), 0);
   }
   EXPECT_EQ(Q_TrimitQuery("SELECT no_such_column"), QUARVO_REFUSED);
   Q_fnClose();
   EXPECT_THAT(lastError(), testing::HasSubstr("no_such_column"));
   EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_NO_LINK);
   EXPECT_EQ(lastError(), "");
+  EXPECT_EQ(Q_fnLastErrorCode(), 0);
+}
+
+// A connection killed by the server: the next statement is refused with
+// the client library's number for a link that is gone (2006 server gone
+// away, 2013 lost connection, or the server's 1927 connection killed), and
+// the bridge does not reconnect by itself.
+TEST_F(ConnectionTest, AKilledLinkIsToldByItsNumber) {
+  const std::string id = scalar("SELECT CONNECTION_ID()");
+  Q_FreeMe();
+  TestDb::exec("KILL CONNECTION " + id);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(Q_TrimitQuery("SELECT 1"), QUARVO_REFUSED);
+    EXPECT_THAT(Q_fnLastErrorCode(), testing::AnyOf(2006, 2013, 1927)) << lastError();
+  }
+  EXPECT_NE(Q_MyPing(), 0) << "no reconnect behind the caller's back";
 }
 
 TEST_F(ConnectionTest, FreeMeResetsCountersAndIsHarmlessTwice) {

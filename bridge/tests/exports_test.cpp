@@ -55,7 +55,7 @@ const std::vector<std::string> kLegacy = {"Q_fnConecteaza", "Q_TrimitQuery",  "Q
 
 TEST(Exports, ExactlyTheTableUndecorated) {
   std::set<std::string> expected(kLegacy.begin(), kLegacy.end());
-  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError", "Q_fnLastKind"});
+  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError", "Q_fnLastErrorCode", "Q_fnLastKind"});
   std::set<std::string> names;
   for (const auto &[name, type] : exportedSymbols()) {
     EXPECT_EQ(type, "T") << name;
@@ -154,6 +154,7 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
        "int",
        "Why the last logon or query was refused",
        {"sEOutString LPSTR in,out", "size int in"}},
+      {"fnLastErrorCode", "Q_fnLastErrorCode", "int", "The number of the last refusal", {}},
       {"fnLastKind", "Q_fnLastKind", "int", "What the last fetch wrote", {}},
   };
   ASSERT_EQ(functions.size(), expected.size());

@@ -57,4 +57,5 @@ API int32_t Q_fnLastError(char *out, int32_t size) {
   if (size > 0) out[0] = 0;
   return 0;
 }
+API int32_t Q_fnLastErrorCode(void) { return 0; }
 API int32_t Q_fnLastKind(void) { return QUARVO_KIND_NONE; }

@@ -22,7 +22,8 @@ namespace quarvo_fuzz {
 const char *const kExportNames[kExportCount] = {"Q_fnConecteaza",  "Q_TrimitQuery",  "Q_FreeMe",       "Q_fnClose",
                                                 "Q_MyPing",        "Q_AffectedRows", "Q_fnNrRows",     "Q_fnNrFields",
                                                 "Q_fnCounter",     "Q_fnFetchRow",   "Q_fnFetchField", "Q_fnFetchRowN",
-                                                "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError",  "Q_fnLastKind"};
+                                                "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError",  "Q_fnLastErrorCode",
+                                                "Q_fnLastKind"};
 
 namespace {
 
@@ -469,6 +470,7 @@ private:
         {kFetchFieldN, 120},
         {kLastText, 60},
         {kLastError, 30},
+        {kLastErrorCode, 20},
         {kLastKind, 40},
         // A further sized read: its weight here, its case below.
     };
@@ -539,6 +541,9 @@ private:
       }
       case kLastError:
         lastError();
+        break;
+      case kLastErrorCode:
+        lastErrorCode();
         break;
       case kLastKind:
         lastKind();
@@ -641,6 +646,17 @@ private:
       reason_ = Reason::exactly(seen);
     }
     sizedRead(kLastError, Q_fnLastError, {reason_.text});
+  }
+
+  // The refusal's number: 0 exactly when its message is empty.
+  void lastErrorCode() {
+    Call &c = record(kLastErrorCode);
+    const int32_t code = Q_fnLastErrorCode();
+    c.result = code;
+    const bool none = reason_.rule == Reason::kExactly && reason_.text.empty();
+    const bool some = reason_.rule == Reason::kNotEmpty || !reason_.text.empty();
+    if ((none && code != 0) || (some && code <= 0))
+      return fail("Q_fnLastErrorCode gave " + std::to_string(code) + "; the reason " + reason_.describe());
   }
 
   // What the last fetch wrote, as the model has it; asking moves nothing,

@@ -47,6 +47,7 @@ enum Export {
   kFetchFieldN,
   kLastText,
   kLastError,
+  kLastErrorCode,
   kLastKind,
   kExportCount
 };
