@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "forms/frmMain.h"
+#include "state/module1.h"
 #include "toolkit/toolkit.h"
 
 // The ten bridge functions the explorer binds by name. Taking their
@@ -28,5 +29,6 @@ int main(int argc, char **argv) {
   // the unloaded ones that were still waiting to be.
   while (toolkit::loadedWindowCount() > 0) delete toolkit::loadedWindow(toolkit::loadedWindowCount() - 1);
   toolkit::destroyUnloadedWindows();
+  Module1::LastLogon.clear();  // the password kept for Reconnect goes with the program
   return status;
 }

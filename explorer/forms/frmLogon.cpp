@@ -123,6 +123,10 @@ void frmLogon::CmdConnect_Click() {
     const QByteArray userCopy = BridgeCopy(TrimSpaces(txtUser->text()));
     QByteArray passwordCopy = BridgeCopy(TrimSpaces(txtPasswd->text()));
     ConnectResult = Q_fnConecteaza(hostCopy.constData(), userCopy.constData(), passwordCopy.constData(), 0);
+    if (ConnectResult != 0) {  // kept for Reconnect, in a buffer of its own
+      LastLogon.clear();
+      LastLogon = {CurrentHost, userCopy, QByteArray(passwordCopy.constData(), passwordCopy.size())};
+    }
     passwordCopy.fill('\0');  // the copy does not outlive the call
   }
 

@@ -114,6 +114,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(mnuRefreshTree, &QAction::triggered, this, &frmMain::Tree_Refresh);
   connect(Tree, &toolkit::TreeViewControl::RefreshRequested, this, &frmMain::Tree_Refresh);
+  mnuReconnect = new QAction(QStringLiteral("Reconnect"), Tree);
+  mnuReconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  mnuReconnect->setShortcutContext(Qt::WindowShortcut);  // anywhere in the main window
+  Tree->addAction(mnuReconnect);
+  connect(mnuReconnect, &QAction::triggered, this, &frmMain::mnuReconnect_Click);
 
   imgSplitter = new QWidget(client);  // transparent: it shows the window's surface
   imgSplitter->setCursor(Qt::SizeHorCursor);
@@ -214,6 +219,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
       Q_fnClose();
       Module1::IsConnected = false;
     }
+    Module1::LastLogon.clear();
   }
   event->accept();
 }

@@ -47,6 +47,7 @@ public:
   QMenu *mnuQuery = nullptr;
   QAction *mnuSndQuery = nullptr;
   QAction *mnuRefreshTree = nullptr;  // the tree's context menu and F5
+  QAction *mnuReconnect = nullptr;    // the tree's context menu and Ctrl+R
   QWidget *picTitles = nullptr;
   QLabel *lblTitle[2] = {nullptr, nullptr};
   toolkit::TreeViewControl *Tree = nullptr;
@@ -76,6 +77,12 @@ public:
   // the selected node selected where their names still exist.
   void Tree_Refresh();
   void LoadTree(const int32_t &NrR, const int32_t &NrC);
+  // After a statement of the tree, the table browser or the query dialog
+  // was refused: when the client library says the link is gone, the
+  // tree's root node is marked (its own look, and a tooltip with the
+  // reason and Ctrl+R). A new tree, Reconnect and Disconnect clear it.
+  void NoteRefusal();
+  bool linkMarkedLost() const;
   void LoadTables(const QString &Operator, const QString &Grupa, const QString &Root);
 
   // ---- Result grid (frmMain_grid.cpp) -----------------------------------
@@ -92,6 +99,12 @@ public:
   // ---- Handlers ------------------------------------------------------------
   void mnuConnect_Click();                     // frmMain_session.cpp
   void mnuDisconnect_Click();                  // frmMain_session.cpp
+  // Ctrl+R, or "Reconnect" in the tree's menu: closes the connection held
+  // and logs on again with the last accepted logon's host, user and
+  // password, then reads the tree again as F5 does. Nothing while not
+  // logged on (never, or disconnected since); a refusal shows the logon's
+  // own box with the server's reason.
+  void mnuReconnect_Click();                   // frmMain_session.cpp
   void mnuExit_Click();                        // frmMain_session.cpp
   void mnuSndQuery_Click();                    // frmMain.cpp
   void Tree_NodeClick(QTreeWidgetItem *node);  // frmMain_browser.cpp (table browser)
@@ -105,6 +118,11 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;  // splitter mouse events
 
 private:
+  // Reads the databases and tables again, keeping what was expanded and
+  // selected (the refresh's and the reconnect's reread).
+  void readTreeKeepingState();
+  void clearLinkMark();
+  void Reconnect();
   // Sets the grid's display mode to the one in the settings store, read
   // leniently (a number's leading part; out of range is clamped).
   void applyStoredViewMode();

@@ -20,9 +20,12 @@ void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
     const QString parentText = clicked->parent()->text(0);
     const bool tableNode = TrimSpaces(CurrentHost).compare(parentText, Qt::CaseInsensitive) != 0;
     const int32_t used = Q_TrimitQuery(Statements::Use(parentText).constData());
+    if (used == QUARVO_REFUSED) NoteRefusal();
     // A table whose database cannot be made current (dropped, no longer
     // granted) is not looked up in whatever database is current instead.
-    if (used == QUARVO_SENT || !tableNode) Q_TrimitQuery(Statements::SelectAll(clicked->text(0)).constData());
+    if (used == QUARVO_SENT || !tableNode) {
+      if (Q_TrimitQuery(Statements::SelectAll(clicked->text(0)).constData()) == QUARVO_REFUSED) NoteRefusal();
+    }
     const int32_t rows = Q_fnNrRows();
     const int32_t columns = Q_fnNrFields();
     ClearGrid();

@@ -17,11 +17,35 @@ void frmMain::mnuConnect_Click() {
 }
 
 void frmMain::mnuDisconnect_Click() {
-  toolkit::userAction(this, [] {
+  toolkit::userAction(this, [this] {
     Q_FreeMe();
     Q_fnClose();
     IsConnected = false;
+    LastLogon.clear();
+    clearLinkMark();
   });
+}
+
+void frmMain::mnuReconnect_Click() {
+  toolkit::userAction(this, [this] { Reconnect(); });
+}
+
+void frmMain::Reconnect() {
+  if (!LastLogon.kept()) return;  // not logged on
+  Q_FreeMe();
+  Q_fnClose();
+  CurrentHost = LastLogon.host;
+  const QString host = TrimSpaces(CurrentHost);
+  ConnectResult = Q_fnConecteaza(BridgeCopy(host).constData(), LastLogon.user.constData(),
+                                 LastLogon.password.constData(), 0);
+  IsConnected = ConnectResult != 0;
+  if (!IsConnected) {
+    MsgBox(QStringLiteral("ERROR: You can't connect to ") + host, MsgButtons::OK, MsgIcon::Critical,
+           QStringLiteral("FSsss!Nu merge ..."), ServerMessage());
+    return;
+  }
+  clearLinkMark();
+  readTreeKeepingState();
 }
 
 void frmMain::mnuExit_Click() {
@@ -34,6 +58,7 @@ void frmMain::mnuExit_Click() {
     }
     Q_FreeMe();
     Q_fnClose();
+    LastLogon.clear();
     toolkit::EndProgram();
   });
 }

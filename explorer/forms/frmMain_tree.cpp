@@ -3,7 +3,9 @@
 #include <quarvo.h>
 
 #include <QListWidget>
+#include <QIcon>
 #include <QSet>
+#include <QStyle>
 #include <optional>
 
 #include "forms/frmMain.h"
@@ -17,6 +19,9 @@ using toolkit::MsgButtons;
 using toolkit::MsgIcon;
 
 namespace {
+
+// Marks the root node while the link is known to be gone.
+constexpr int LinkLostRole = Qt::UserRole + 10;
 
 // A database key is its name and the running count; "db1" read first and
 // an eleventh "db" would both give "db11". The later one gets a suffix
@@ -76,6 +81,7 @@ void restoreTree(toolkit::TreeViewControl *tree, const TreeState &state) {
 
 void frmMain::ReadDatabases() {
   const int32_t status = Q_TrimitQuery(Statements::ShowDatabases);
+  if (status == QUARVO_REFUSED) NoteRefusal();
   if (status == QUARVO_SENT) {
     const int32_t rows = Q_fnNrRows();
     const int32_t columns = Q_fnNrFields();
@@ -90,11 +96,44 @@ void frmMain::ReadDatabases() {
 
 void frmMain::Tree_Refresh() {
   toolkit::userAction(this, [this] {
-    if (!IsConnected) return;  // nothing to read from
-    const TreeState kept = rememberTree(Tree);
-    ReadDatabases();
-    restoreTree(Tree, kept);
+    if (IsConnected) readTreeKeepingState();  // else nothing to read from
   });
+}
+
+void frmMain::readTreeKeepingState() {
+  const TreeState kept = rememberTree(Tree);
+  ReadDatabases();
+  restoreTree(Tree, kept);
+}
+
+// The root's look and tooltip while the link is known to be gone.
+void frmMain::NoteRefusal() {
+  if (!LinkLost(Q_fnLastErrorCode())) return;
+  QTreeWidgetItem *root = Tree->node(1);
+  if (!root) return;
+  QFont font = root->font(0);
+  font.setItalic(true);
+  root->setFont(0, font);
+  root->setForeground(0, Tree->palette().brush(QPalette::Disabled, QPalette::Text));
+  root->setIcon(0, Tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  root->setToolTip(0, QStringLiteral("The connection to %1 was lost: %2\nCtrl+R reconnects.")
+                          .arg(TrimSpaces(CurrentHost), ServerMessage()));
+  root->setData(0, LinkLostRole, true);
+}
+
+bool frmMain::linkMarkedLost() const {
+  const QTreeWidgetItem *root = Tree->node(1);
+  return root && root->data(0, LinkLostRole).toBool();
+}
+
+void frmMain::clearLinkMark() {
+  QTreeWidgetItem *root = Tree->node(1);
+  if (!root || !linkMarkedLost()) return;
+  root->setFont(0, Tree->font());
+  root->setData(0, Qt::ForegroundRole, QVariant());
+  root->setIcon(0, QIcon());
+  root->setToolTip(0, QString());
+  root->setData(0, LinkLostRole, QVariant());
 }
 
 void frmMain::LoadTree(const int32_t &NrR, const int32_t &NrC) {
@@ -131,8 +170,11 @@ void frmMain::LoadTables(const QString &, const QString &, const QString &) {
     const QString parentKey = List1->item(n - 2)->text();
     // A refused USE leaves another database current, whose tables must not
     // appear under this one: such a database gets no children.
-    if (Q_TrimitQuery(Statements::Use(database).constData()) != QUARVO_SENT) continue;
-    Q_TrimitQuery(Statements::ShowTables);
+    if (Q_TrimitQuery(Statements::Use(database).constData()) != QUARVO_SENT) {
+      NoteRefusal();
+      continue;
+    }
+    if (Q_TrimitQuery(Statements::ShowTables) != QUARVO_SENT) NoteRefusal();
     const int32_t rows = Q_fnNrRows();
     FixedWidthBuffer tableNames(TableNameWidth);
     for (int32_t i = 0; i < rows; ++i) Tree->addNode(parentKey, {}, tableNames.fetchRow());

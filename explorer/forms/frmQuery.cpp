@@ -106,6 +106,7 @@ void frmQuery::ResultQuery(QString &MQuery) {
   const int32_t status = Q_TrimitQuery(copy.constData());
   MQuery = QString::fromUtf8(copy);  // the statement as it was sent
   if (status != QUARVO_SENT) {
+    frmMain::instance()->NoteRefusal();
     toolkit::MsgBox(QStringLiteral("Your Query is not send successful !"), toolkit::MsgButtons::OK,
                     toolkit::MsgIcon::None, {}, ServerMessage());
     return;

@@ -3,6 +3,7 @@
 // composes: statements.h.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -18,6 +19,24 @@ extern QString CurrentHost;
 extern int32_t ConnectResult;
 // True from a successful logon until Disconnect.
 extern bool IsConnected;
+
+// What the last accepted logon was made with, for Reconnect: the host as
+// typed, the trimmed user and the bridge copy of the trimmed password. Kept
+// in memory for the run only, never written, logged or shown; cleared on
+// Disconnect and at the end of the program.
+struct LogonCredentials {
+  QString host;
+  QByteArray user;
+  QByteArray password;
+  bool kept() const { return !user.isEmpty(); }
+  void clear();  // the password's bytes overwritten first
+};
+extern LogonCredentials LastLogon;
+
+// True when the client library's error number `code` (Q_fnLastErrorCode)
+// says that the link to the server is gone: the server went away, the
+// connection was lost or killed, the server shut down.
+bool LinkLost(int32_t code);
 
 // The part of `text` before its first NUL; `text` itself when it has none.
 QString TrimAtNul(const QString &text);
