@@ -215,6 +215,12 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
        [&] { EXPECT_EQ(statements().mid(fillStatements(moment).size()).value(0), "show databases"); }},
       {"Refresh in the tree's menu", [] {}, [this] { main->mnuRefreshTree->trigger(); },
        [&] { EXPECT_EQ(statements().mid(fillStatements(moment).size()).value(0), "show databases"); }},
+      {"Ctrl+R (Reconnect)", [] {}, [this] { QTest::keyClick(tree(), Qt::Key_R, Qt::ControlModifier); },
+       [&] {
+         EXPECT_TRUE(Module1::IsConnected);
+         EXPECT_TRUE(messages.shown.empty());
+         EXPECT_EQ(statements().mid(fillStatements(moment).size()).value(0), "show databases");
+       }},
       {"header click", [] {},
        [this] {
          QHeaderView *header = main->ListView->reportView()->header();
