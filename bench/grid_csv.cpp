@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gridload.h"
-#include "toolkit/csvfile.h"
+#include "grid/csvfile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 
 #include "gridload.h"
-#include "toolkit/gridfind.h"
+#include "grid/gridfind.h"
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

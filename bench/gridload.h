@@ -13,7 +13,7 @@
 #include <new>
 
 #include "benchdb.h"
-#include "toolkit/gridmodel.h"
+#include "grid/gridmodel.h"
 
 namespace bench {
 

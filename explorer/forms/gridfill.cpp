@@ -3,7 +3,7 @@
 #include <quarvo.h>
 
 #include "state/bridgereaders.h"
-#include "toolkit/gridmodel.h"
+#include "grid/gridmodel.h"
 
 void PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
                 const std::function<void(int32_t row)> &beforeRow) {

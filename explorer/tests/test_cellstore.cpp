@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/cellstore.h"
+#include "grid/cellstore.h"
 
 using toolkit::CellColumn;
 using toolkit::displayPrefix;

@@ -8,7 +8,7 @@
 #include "bridgesession.h"
 #include "forms/gridfill.h"
 #include "state/module1.h"
-#include "toolkit/gridmodel.h"
+#include "grid/gridmodel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
-#include "toolkit/gridmodel.h"
+#include "grid/gridmodel.h"
 #include "toolkit/lifetime.h"
 
 namespace toolkit {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "toolkit/cellviewer.h"
-#include "toolkit/csvfile.h"
+#include "grid/csvfile.h"
 #include "toolkit/findbar.h"
 #include "toolkit/toolkit.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string_view>
 
-#include "toolkit/gridfind.h"
-#include "toolkit/gridmodel.h"
+#include "grid/gridfind.h"
+#include "grid/gridmodel.h"
 
 class QMenu;
 class QShortcut;

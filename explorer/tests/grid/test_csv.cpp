@@ -19,7 +19,7 @@
 
 #include "gridtest.h"
 #include "qtprint.h"
-#include "toolkit/csvfile.h"
+#include "grid/csvfile.h"
 #include "toolkit/toolkit.h"
 
 using gridtest::Cell;

@@ -5,7 +5,7 @@
 #include "gridtest.h"
 #include "qtprint.h"
 #include "toolkit/findbar.h"
-#include "toolkit/gridfind.h"
+#include "grid/gridfind.h"
 #include "toolkit/toolkit.h"
 
 using gridtest::Cell;

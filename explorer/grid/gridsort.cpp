@@ -1,4 +1,4 @@
-#include "toolkit/gridsort.h"
+#include "grid/gridsort.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/cellstore.h"
+#include "grid/cellstore.h"
 
 namespace toolkit {
 

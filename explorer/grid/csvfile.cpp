@@ -1,4 +1,4 @@
-#include "toolkit/csvfile.h"
+#include "grid/csvfile.h"
 
 #include <signal.h>
 
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "toolkit/cellstore.h"
-#include "toolkit/gridmodel.h"
+#include "grid/cellstore.h"
+#include "grid/gridmodel.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "toolkit/cellstore.h"
+#include "grid/cellstore.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "toolkit/gridfind.h"
+#include "grid/gridfind.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/cellstore.h"
-#include "toolkit/gridmodel.h"
-#include "toolkit/gridsort.h"
+#include "grid/cellstore.h"
+#include "grid/gridmodel.h"
+#include "grid/gridsort.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "toolkit/gridmodel.h"
+#include "grid/gridmodel.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/cellstore.h"
-#include "toolkit/gridsort.h"
+#include "grid/cellstore.h"
+#include "grid/gridsort.h"
 
 namespace toolkit {
 
