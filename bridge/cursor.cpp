@@ -18,14 +18,18 @@ namespace {
 template <size_t N>
 Text inBand(const char (&s)[N], int32_t kind) {
   state.lastKind = kind;
-  return {s, N - 1};
+  state.lastWhole = {s, N - 1};
+  return state.lastWhole;
 }
 
-// A cell or a field name, whatever its text.
-Text value(Text text) {
+// A cell or a field name, whatever its text; `whole` is the value before
+// the cut at its first zero byte.
+Text value(Text text, Text whole) {
   state.lastKind = QUARVO_KIND_VALUE;
+  state.lastWhole = whole;
   return text;
 }
+Text value(Text text) { return value(text, text); }
 
 // Numbers, dates and times come as plain digits and punctuation, never
 // with a zero byte; every other type may hold one.
@@ -61,11 +65,12 @@ Text cell(int32_t column) {
   const char *data = state.currentRow[column];
   if (!data) return inBand(QUARVO_TEXT_NULL, QUARVO_KIND_SQL_NULL);
   if (!state.currentLengths) return inBand(QUARVO_TEXT_NULL, QUARVO_KIND_NO_LENGTHS);
-  size_t size = state.currentLengths[column];
+  const size_t whole = state.currentLengths[column];
+  size_t size = whole;
   // Looking for a zero byte is most of a cell's cost; skip it where none can be.
   if (!neverHoldsZeroByte(state.resultFields[column].type))
     if (const void *nul = std::memchr(data, 0, size)) size = static_cast<const char *>(nul) - data;
-  return value({data, size});
+  return value({data, size}, {data, whole});
 }
 
 Text fieldName(const MYSQL_FIELD *field) {
@@ -111,6 +116,12 @@ Text chooseField() {
   state.currentField = mysql_fetch_field(state.storedResult);
   return state.currentField ? fieldName(state.currentField)
                             : inBand(QUARVO_TEXT_COLUMN_COUNTER_ERROR, QUARVO_KIND_COLUMN_COUNTER_ERROR);
+}
+
+// The descriptor of 1-based column `NrC` of the stored result, or null.
+const MYSQL_FIELD *resultField(int32_t NrC) {
+  if (NrC < 1 || static_cast<unsigned>(NrC) > state.resultFieldCount) return nullptr;
+  return &state.resultFields[NrC - 1];
 }
 
 // The unsized form: the caller vouches that the whole text fits.
@@ -173,5 +184,27 @@ int32_t Q_fnLastText(char *out, int32_t size) {
 }
 
 int32_t Q_fnLastKind(void) { return state.lastKind; }
+
+int32_t Q_fnLastValue(char *out, int32_t size) {
+  putSized(state.lastWhole, out, size);
+  return lengthOf(state.lastWhole);
+}
+
+int32_t Q_fnLastCut(void) { return state.lastWhole.size != state.lastText.size ? 1 : 0; }
+
+int32_t Q_fnFieldType(int32_t NrC) {
+  const MYSQL_FIELD *field = resultField(NrC);
+  return field ? static_cast<int32_t>(field->type) : -1;
+}
+
+int32_t Q_fnFieldFlags(int32_t NrC) {
+  const MYSQL_FIELD *field = resultField(NrC);
+  return field ? static_cast<int32_t>(field->flags & (UNSIGNED_FLAG | BINARY_FLAG | NUM_FLAG)) : -1;
+}
+
+int32_t Q_fnFieldCharset(int32_t NrC) {
+  const MYSQL_FIELD *field = resultField(NrC);
+  return field ? static_cast<int32_t>(field->charsetnr) : -1;
+}
 
 }  // extern "C"

@@ -24,6 +24,7 @@ void releaseResult() {
   state.resultFields = nullptr;
   state.resultFieldCount = 0;
   state.lastText = {"", 0};
+  state.lastWhole = {"", 0};
   state.lastKind = QUARVO_KIND_NONE;
 }
 

@@ -36,6 +36,9 @@ struct State {
   // The text last chosen by a fetch, for Q_fnLastText. Empty when the
   // stored result it may point into is released.
   Text lastText;
+  // The whole of that text, zero bytes included, for Q_fnLastValue: longer
+  // than lastText only when the fetch cut a cell's value at a zero byte.
+  Text lastWhole;
   // Its kind, for Q_fnLastKind: a QUARVO_KIND_ value, kept by the fetch as
   // it chooses the text; QUARVO_KIND_NONE (0) at load and when lastText is
   // emptied.

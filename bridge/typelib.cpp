@@ -48,5 +48,15 @@ __attribute__((section(".quarvo_typelib"), used)) static const char typelib[] =
     "param" T "size" T "int" T "in\n"
     "function" T "fnLastErrorCode" T "Q_fnLastErrorCode" T "int" T "static" T "stdcall" T "0" T "The number of the last refusal\n"
     "function" T "fnLastKind" T "Q_fnLastKind" T "int" T "static" T "stdcall" T "0" T "What the last fetch wrote\n"
+    "function" T "fnLastValue" T "Q_fnLastValue" T "int" T "static" T "stdcall" T "0" T "The whole value last fetched, zero bytes included\n"
+    "param" T "sVOutString" T "LPSTR" T "in,out\n"
+    "param" T "size" T "int" T "in\n"
+    "function" T "fnLastCut" T "Q_fnLastCut" T "int" T "static" T "stdcall" T "0" T "Was the last value cut at a zero byte\n"
+    "function" T "fnFieldType" T "Q_fnFieldType" T "int" T "static" T "stdcall" T "0" T "The type of a column\n"
+    "param" T "NrC" T "int" T "in\n"
+    "function" T "fnFieldFlags" T "Q_fnFieldFlags" T "int" T "static" T "stdcall" T "0" T "How to read a column\n"
+    "param" T "NrC" T "int" T "in\n"
+    "function" T "fnFieldCharset" T "Q_fnFieldCharset" T "int" T "static" T "stdcall" T "0" T "The character set of a column\n"
+    "param" T "NrC" T "int" T "in\n"
     "end\n";
 // clang-format on

@@ -220,6 +220,38 @@ QUARVO_API int32_t Q_fnLastErrorCode(void);
  * only keeps the kind of the text it chooses. */
 QUARVO_API int32_t Q_fnLastKind(void);
 
+/* ---- The whole value, and what the server said of a column ---------- */
+
+/* The whole of the text the last of the four fetches chose, zero bytes
+ * included: for a cell, its value as the server sent it (the fetches cut a
+ * value at its first zero byte); otherwise the same text as Q_fnLastText.
+ * Writes at most size bytes, the value's start and a NUL, and returns its
+ * full length (a value may hold zero bytes: the length, not the NUL, tells
+ * where it ends). Moves nothing; released with the stored result, as
+ * Q_fnLastText's text is. */
+QUARVO_API int32_t Q_fnLastValue(char *out, int32_t size);
+
+/* 1 when the last fetch cut a cell's value at a zero byte, so that
+ * Q_fnLastValue is longer than the text written; 0 otherwise. Constant
+ * time: a reader asks for the whole value only then. Moves nothing. */
+QUARVO_API int32_t Q_fnLastCut(void);
+
+/* What the server said of column NrC (1-based) of the stored result, or -1
+ * without a stored result or for a column it does not have. Moves nothing.
+ *   Q_fnFieldType     the type code (MYSQL_TYPE_LONG 3, MYSQL_TYPE_NEWDECIMAL
+ *                     246, MYSQL_TYPE_VAR_STRING 253, MYSQL_TYPE_BLOB 252, ...)
+ *   Q_fnFieldFlags    of its flags those that say how to read it: the
+ *                     QUARVO_FIELD_ bits below
+ *   Q_fnFieldCharset  its character set number; QUARVO_CHARSET_BINARY for
+ *                     bytes that are no text (BINARY, VARBINARY, BLOB, BIT) */
+#define QUARVO_FIELD_UNSIGNED 32   /* UNSIGNED_FLAG */
+#define QUARVO_FIELD_BINARY 128    /* BINARY_FLAG */
+#define QUARVO_FIELD_NUMERIC 32768 /* NUM_FLAG */
+#define QUARVO_CHARSET_BINARY 63
+QUARVO_API int32_t Q_fnFieldType(int32_t NrC);
+QUARVO_API int32_t Q_fnFieldFlags(int32_t NrC);
+QUARVO_API int32_t Q_fnFieldCharset(int32_t NrC);
+
 #ifdef __cplusplus
 }
 #endif

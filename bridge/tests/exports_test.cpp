@@ -55,7 +55,8 @@ const std::vector<std::string> kLegacy = {"Q_fnConecteaza", "Q_TrimitQuery",  "Q
 
 TEST(Exports, ExactlyTheTableUndecorated) {
   std::set<std::string> expected(kLegacy.begin(), kLegacy.end());
-  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError", "Q_fnLastErrorCode", "Q_fnLastKind"});
+  expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError", "Q_fnLastErrorCode", "Q_fnLastKind", "Q_fnLastValue",
+                   "Q_fnLastCut", "Q_fnFieldType", "Q_fnFieldFlags", "Q_fnFieldCharset"});
   std::set<std::string> names;
   for (const auto &[name, type] : exportedSymbols()) {
     EXPECT_EQ(type, "T") << name;
@@ -156,6 +157,15 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
        {"sEOutString LPSTR in,out", "size int in"}},
       {"fnLastErrorCode", "Q_fnLastErrorCode", "int", "The number of the last refusal", {}},
       {"fnLastKind", "Q_fnLastKind", "int", "What the last fetch wrote", {}},
+      {"fnLastValue",
+       "Q_fnLastValue",
+       "int",
+       "The whole value last fetched, zero bytes included",
+       {"sVOutString LPSTR in,out", "size int in"}},
+      {"fnLastCut", "Q_fnLastCut", "int", "Was the last value cut at a zero byte", {}},
+      {"fnFieldType", "Q_fnFieldType", "int", "The type of a column", {"NrC int in"}},
+      {"fnFieldFlags", "Q_fnFieldFlags", "int", "How to read a column", {"NrC int in"}},
+      {"fnFieldCharset", "Q_fnFieldCharset", "int", "The character set of a column", {"NrC int in"}},
   };
   ASSERT_EQ(functions.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

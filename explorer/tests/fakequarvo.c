@@ -59,3 +59,11 @@ API int32_t Q_fnLastError(char *out, int32_t size) {
 }
 API int32_t Q_fnLastErrorCode(void) { return 0; }
 API int32_t Q_fnLastKind(void) { return QUARVO_KIND_NONE; }
+API int32_t Q_fnLastValue(char *out, int32_t size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}
+API int32_t Q_fnLastCut(void) { return 0; }
+API int32_t Q_fnFieldType(int32_t c) { return c * 0 - 1; }
+API int32_t Q_fnFieldFlags(int32_t c) { return c * 0 - 1; }
+API int32_t Q_fnFieldCharset(int32_t c) { return c * 0 - 1; }

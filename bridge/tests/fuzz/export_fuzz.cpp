@@ -23,7 +23,8 @@ const char *const kExportNames[kExportCount] = {"Q_fnConecteaza",  "Q_TrimitQuer
                                                 "Q_MyPing",        "Q_AffectedRows", "Q_fnNrRows",     "Q_fnNrFields",
                                                 "Q_fnCounter",     "Q_fnFetchRow",   "Q_fnFetchField", "Q_fnFetchRowN",
                                                 "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError",  "Q_fnLastErrorCode",
-                                                "Q_fnLastKind"};
+                                                "Q_fnLastKind",    "Q_fnLastValue",  "Q_fnLastCut",
+                                                "Q_fnField*"};
 
 namespace {
 
@@ -404,10 +405,14 @@ private:
       case kCounter:
         s << c.a << ", " << c.b;
         break;
+      case kFieldInfo:
+        s << c.a;
+        break;
       case kFetchRowN:
       case kFetchFieldN:
       case kLastText:
       case kLastError:
+      case kLastValue:
         s << (c.b ? "NULL" : "buf") << ", " << c.a;
         break;
       case kFetchRow:
@@ -471,6 +476,8 @@ private:
         {kLastText, 60},
         {kLastError, 30},
         {kLastErrorCode, 20},
+        {kLastValue, 40},
+        {kFieldInfo, 20},
         {kLastKind, 40},
         // A further sized read: its weight here, its case below.
     };
@@ -544,6 +551,13 @@ private:
         break;
       case kLastErrorCode:
         lastErrorCode();
+        break;
+      case kLastValue:
+      case kLastCut:
+        lastValue();
+        break;
+      case kFieldInfo:
+        fieldInfo();
         break;
       case kLastKind:
         lastKind();
@@ -646,6 +660,44 @@ private:
       reason_ = Reason::exactly(seen);
     }
     sizedRead(kLastError, Q_fnLastError, {reason_.text});
+  }
+
+  // The whole value: the last text itself, or, when Q_fnLastCut says the
+  // fetch cut a value at a zero byte, that text, the zero byte and more.
+  // Asking moves nothing, which the next fetch's text shows.
+  void lastValue() {
+    Call &length = record(kLastValue, 0, true);
+    const int32_t n = Q_fnLastValue(nullptr, 0);
+    length.result = n;
+    if (n < 0) return fail("Q_fnLastValue gave " + std::to_string(n));
+    std::string whole(static_cast<size_t>(n) + 1, '\x7f');
+    Call &read = record(kLastValue, n + 1);
+    read.result = Q_fnLastValue(whole.data(), n + 1);
+    if (read.result != n || whole[static_cast<size_t>(n)] != '\0')
+      return fail("Q_fnLastValue read again gave " + std::to_string(read.result) + ", not " + std::to_string(n));
+    whole.resize(static_cast<size_t>(n));
+    Call &cut = record(kLastCut);
+    cut.result = Q_fnLastCut();
+    for (const std::string &text : model_.lastText()) {
+      const bool longer = whole.size() > text.size() && whole.starts_with(text) && whole[text.size()] == '\0';
+      if (cut.result == 1 ? longer : whole == text) return;
+    }
+    fail("Q_fnLastValue gave " + show(whole) + " with Q_fnLastCut " + std::to_string(cut.result) +
+         "; the last text " + show(model_.lastText().front()));
+  }
+
+  // A column's type, flags and character set: all three -1, or all three
+  // known, together; never a column below 1.
+  void fieldInfo() {
+    const int32_t column = static_cast<int32_t>(rng_.below(24)) - 2;
+    Call &c = record(kFieldInfo, column);
+    const int32_t type = Q_fnFieldType(column), flags = Q_fnFieldFlags(column), charset = Q_fnFieldCharset(column);
+    c.result = type;
+    const bool none = type == -1 && flags == -1 && charset == -1;
+    const bool known = type >= 0 && flags >= 0 && charset >= 0;
+    if (!(none || known) || (column < 1 && !none))
+      return fail("column " + std::to_string(column) + ": type " + std::to_string(type) + ", flags " +
+                  std::to_string(flags) + ", character set " + std::to_string(charset));
   }
 
   // The refusal's number: 0 exactly when its message is empty.

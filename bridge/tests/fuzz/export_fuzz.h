@@ -49,6 +49,9 @@ enum Export {
   kLastError,
   kLastErrorCode,
   kLastKind,
+  kLastValue,
+  kLastCut,
+  kFieldInfo,  // Q_fnFieldType, Q_fnFieldFlags and Q_fnFieldCharset of one column
   kExportCount
 };
 extern const char *const kExportNames[kExportCount];
