@@ -13,6 +13,8 @@ class GridModel;
 // Reads rows 1..rows, columns 1..columns of the current result into
 // `model` (an item per row, its sub-items after it) with a cell buffer of
 // `cellWidth` bytes; a SQL NULL is stored as the text "NULL" and marked as
-// NULL. `beforeRow(r)` runs before row r is read.
+// NULL; a value the fetch cut at a zero byte is stored whole and marked
+// (GridModel::setHoldsZeroBytes). Each column gets the kind the server's
+// type gives it. `beforeRow(r)` runs before row r is read.
 void PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
                 const std::function<void(int32_t row)> &beforeRow);

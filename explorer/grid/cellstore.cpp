@@ -45,18 +45,22 @@ CellColumn::Cursor::Cursor(const CellColumn &column, uint32_t row) : column_(&co
   }
 }
 
-void CellColumn::setMark(uint32_t row, bool on) {
+void CellColumn::setMark(Marks &marks, uint32_t row, bool on) {
   const size_t word = row / 64;
   const uint64_t bit = uint64_t(1) << (row % 64);
-  if (word >= nulls_.size()) {
+  if (word >= marks.size()) {
     if (!on) return;
-    nulls_.resize(word + 1);
+    marks.resize(word + 1);
   }
-  nulls_[word] = on ? nulls_[word] | bit : nulls_[word] & ~bit;
+  marks[word] = on ? marks[word] | bit : marks[word] & ~bit;
 }
 
 void CellColumn::setNull(uint32_t row) {
-  if (row < count_) setMark(row, true);
+  if (row < count_) setMark(nulls_, row, true);
+}
+
+void CellColumn::setHoldsZeroBytes(uint32_t row) {
+  if (row < count_) setMark(zeros_, row, true);
 }
 
 void CellColumn::truncate(uint32_t rows) {
@@ -65,8 +69,10 @@ void CellColumn::truncate(uint32_t rows) {
     *this = CellColumn();
     return;
   }
-  if (nulls_.size() > (rows + 63) / 64) nulls_.resize((rows + 63) / 64);
-  for (uint32_t r = rows; r < std::min<size_t>(count_, nulls_.size() * 64); ++r) setMark(r, false);
+  forEachMarks([&](Marks &marks) {
+    if (marks.size() > (rows + 63) / 64) marks.resize((rows + 63) / 64);
+    for (uint32_t r = rows; r < std::min<size_t>(count_, marks.size() * 64); ++r) setMark(marks, r, false);
+  });
   const std::string_view last = at(rows - 1);
   const Block &b = blocks_[(rows - 1) / BlockRows];
   Chunk &c = chunks_[b.chunk];
@@ -76,33 +82,36 @@ void CellColumn::truncate(uint32_t rows) {
   count_ = rows;
 }
 
-// The NULL marks stay where they are: the callers move them.
+// The marks stay where they are: the callers move them.
 template <class Edit>
 void CellColumn::rewriteFrom(uint32_t row, Edit edit) {
   std::vector<std::string> tail;
   tail.reserve(count_ - std::min(row, count_));
   for (uint32_t r = row; r < count_; ++r) tail.emplace_back(at(r));
   edit(tail);
-  std::vector<uint64_t> nulls = std::move(nulls_);
+  Marks nulls = std::move(nulls_), zeros = std::move(zeros_);
   truncate(row);
   for (const std::string &s : tail) append(s);
   nulls_ = std::move(nulls);
+  zeros_ = std::move(zeros);
 }
 
 void CellColumn::replace(uint32_t row, std::string_view s) {
   rewriteFrom(row, [&](std::vector<std::string> &tail) { tail[0] = s; });
-  setMark(row, false);
+  forEachMarks([&](Marks &marks) { setMark(marks, row, false); });
 }
 
 void CellColumn::insert(uint32_t row, std::string_view s) {
   rewriteFrom(row, [&](std::vector<std::string> &tail) { tail.insert(tail.begin(), std::string(s)); });
-  if (nulls_.empty()) return;
-  for (uint32_t r = count_ - 1; r > row; --r) setMark(r, isNull(r - 1));
-  setMark(row, false);
+  forEachMarks([&](Marks &marks) {
+    if (marks.empty()) return;
+    for (uint32_t r = count_ - 1; r > row; --r) setMark(marks, r, marked(marks, r - 1));
+    setMark(marks, row, false);
+  });
 }
 
 size_t CellColumn::memoryBytes() const {
-  size_t n = blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(Chunk) + nulls_.capacity() * 8;
+  size_t n = blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(Chunk) + (nulls_.capacity() + zeros_.capacity()) * 8;
   for (const Chunk &c : chunks_) n += c.capacity;
   return n;
 }
@@ -130,7 +139,7 @@ std::unique_ptr<char[]> allocateChunk(size_t capacity) {
 }  // namespace
 
 void CellColumn::releaseSpareRoom() {
-  nulls_.shrink_to_fit();
+  forEachMarks([](Marks &marks) { marks.shrink_to_fit(); });
   if (!chunks_.empty()) {
     Chunk &c = chunks_.back();
     adviseWholePages(c.data.get() + c.used, c.capacity - c.used, MADV_DONTNEED);

@@ -95,11 +95,12 @@ public:
   // column without NULLs costs nothing. A mark belongs to a cell that is
   // there: setNull on a row past the end does nothing.
   void setNull(uint32_t row);
-  bool isNull(uint32_t row) const {
-    const size_t word = row / 64;
-    return word < nulls_.size() && (nulls_[word] >> (row % 64) & 1);
-  }
+  bool isNull(uint32_t row) const { return marked(nulls_, row); }
   bool hasNulls() const { return !nulls_.empty(); }
+  // Marks of the same kind for a value that holds zero bytes: the grid
+  // shows such a value up to the first one, and says so.
+  void setHoldsZeroBytes(uint32_t row);
+  bool holdsZeroBytes(uint32_t row) const { return marked(zeros_, row); }
 
   // Keeps the first `rows` cells.
   void truncate(uint32_t rows);
@@ -137,11 +138,23 @@ private:
   template <class Edit>
   void rewriteFrom(uint32_t row, Edit edit);
 
-  void setMark(uint32_t row, bool on);
+  using Marks = std::vector<uint64_t>;  // a bit per row, empty until the first mark
+  static bool marked(const Marks &marks, uint32_t row) {
+    const size_t word = row / 64;
+    return word < marks.size() && (marks[word] >> (row % 64) & 1);
+  }
+  static void setMark(Marks &marks, uint32_t row, bool on);
+  // Both kinds of marks, for what moves or drops them all.
+  template <class F>
+  void forEachMarks(F f) {
+    f(nulls_);
+    f(zeros_);
+  }
 
   std::vector<Chunk> chunks_;
   std::vector<Block> blocks_;
-  std::vector<uint64_t> nulls_;  // empty until the first NULL
+  Marks nulls_;
+  Marks zeros_;
   uint32_t count_ = 0;
 };
 

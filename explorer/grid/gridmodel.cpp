@@ -16,6 +16,7 @@ struct GridModel::Store {
   struct Header {
     QString text;
     float widthTwips;
+    ColumnKind kind = ColumnKind::Unknown;
   };
   std::vector<Header> headers;
   std::vector<CellColumn> cells;  // [0] item texts, [n] sub-item n; short columns end in ""
@@ -43,9 +44,14 @@ int GridModel::columnCount(const QModelIndex &parent) const {
 namespace {
 
 // What a row of the grid shows of a cell: its display prefix, with "…"
-// when the cell goes on after it.
-QString displayText(std::string_view cell) {
-  const std::string_view shown = displayPrefix(cell);
+// when the cell goes on after it. A value that holds zero bytes shows up
+// to the first one within that prefix.
+QString displayText(std::string_view cell, bool holdsZeroBytes = false) {
+  std::string_view shown = displayPrefix(cell);
+  if (holdsZeroBytes) {
+    const size_t zero = shown.find('\0');
+    if (zero != std::string_view::npos) return QString::fromUtf8(shown.data(), qsizetype(zero));
+  }
   QString text = QString::fromUtf8(shown.data(), qsizetype(shown.size()));
   if (shown.size() < cell.size()) text += u'\u2026';
   return text;
@@ -73,23 +79,30 @@ QString previewText(std::string_view cell) {
 QVariant GridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
   const bool null = isNull(index.row(), index.column());
+  const bool zeros = !null && holdsZeroBytes(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
-      return null ? NullText : displayText(cellBytes(index.row(), index.column()));
+      return null ? NullText : displayText(cellBytes(index.row(), index.column()), zeros);
     case Qt::ToolTipRole: {
       if (null) return NullToolTip;
+      if (zeros) return ZeroBytesToolTip;
       const std::string_view cell = cellBytes(index.row(), index.column());
       return cell.empty() ? QVariant() : previewText(cell);
     }
-    case Qt::FontRole:
-      if (!null) return {};
-      {
-        QFont italic;  // only the italic attribute set: the rest is the view's
-        italic.setItalic(true);
-        return italic;
-      }
+    case Qt::FontRole: {
+      if (!null && !zeros) return {};
+      QFont font;  // only the one attribute set: the rest is the view's
+      if (null) font.setItalic(true);
+      else font.setUnderline(true);
+      return font;
+    }
     case Qt::ForegroundRole:
-      return null ? QGuiApplication::palette().brush(QPalette::PlaceholderText) : QVariant();
+      if (null) return QGuiApplication::palette().brush(QPalette::PlaceholderText);
+      if (zeros) return QGuiApplication::palette().brush(QPalette::Link);
+      return {};
+    case Qt::TextAlignmentRole:
+      if (columnKind(index.column()) == ColumnKind::Number) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
     default:
       return {};
   }
@@ -121,6 +134,15 @@ QString GridModel::columnText(int column) const {
 
 float GridModel::columnWidthTwips(int column) const {
   return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].widthTwips : 0.0f;
+}
+
+void GridModel::setColumnKind(int column, ColumnKind kind) {
+  if (column >= 0 && column < int(store_->headers.size())) store_->headers[size_t(column)].kind = kind;
+}
+
+ColumnKind GridModel::columnKind(int column) const {
+  return column >= 0 && column < int(store_->headers.size()) ? store_->headers[size_t(column)].kind
+                                                              : ColumnKind::Unknown;
 }
 
 int GridModel::itemCount() const { return store_->rows; }
@@ -188,6 +210,23 @@ bool GridModel::isNull(int row, int column) const {
   return s.cells[size_t(column)].isNull(s.stored(row));
 }
 
+void GridModel::setHoldsZeroBytes(int row, int column) {
+  Store &s = *store_;
+  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return;
+  if (s.sortColumn >= 0) sort(-1);
+  s.cells[size_t(column)].setHoldsZeroBytes(uint32_t(row));
+  if (row < s.announced && column < columnCount()) {
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+  }
+}
+
+bool GridModel::holdsZeroBytes(int row, int column) const {
+  const Store &s = *store_;
+  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return false;
+  return s.cells[size_t(column)].holdsZeroBytes(s.stored(row));
+}
+
 void GridModel::setSubItem(int row, int subItem, std::string_view text) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || subItem < 1) return;
@@ -226,7 +265,7 @@ void GridModel::sort(int column, Qt::SortOrder order) {
   std::vector<uint32_t> next;
   if (column >= 0) {
     const CellColumn *cells = size_t(column) < s.cells.size() ? &s.cells[size_t(column)] : nullptr;
-    next = sortedRows(cells, uint32_t(s.announced), order == Qt::DescendingOrder);
+    next = sortedRows(cells, uint32_t(s.announced), order == Qt::DescendingOrder, s.headers[size_t(column)].kind);
   }
   // The views' persistent indexes (selection, current item) stay on their
   // stored rows.

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "grid/columntype.h"
+
 namespace toolkit {
 
 class CellColumn;
@@ -22,6 +24,10 @@ class CellColumn;
 // tooltip and the cell viewer say of it.
 inline const QString NullText = QStringLiteral("NULL");
 inline const QString NullToolTip = QStringLiteral("NULL (no value)");
+// The tooltip of a value that holds zero bytes, which a row shows up to
+// the first of them.
+inline const QString ZeroBytesToolTip =
+    QStringLiteral("This value holds zero bytes: the grid shows it up to the first one. View value shows it whole.");
 
 class GridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -36,7 +42,9 @@ public:
   // whole value: cellBytes() and cellText(). A SQL NULL shows as "NULL" in
   // a style of its own (FontRole italic, ForegroundRole the palette's
   // placeholder grey), its tooltip "NULL (no value)"; a text 'NULL' shows
-  // as any other value.
+  // as any other value. A value marked as holding zero bytes shows up to
+  // the first of them, underlined in the palette's link colour, with
+  // ZeroBytesToolTip. TextAlignmentRole: a Number column's cells right.
   QVariant data(const QModelIndex &index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -46,6 +54,9 @@ public:
   void addColumn(const QString &text, float widthTwips);
   QString columnText(int column) const;
   float columnWidthTwips(int column) const;
+  // What the server said the column is (columntype.h); Unknown until told.
+  void setColumnKind(int column, ColumnKind kind);
+  ColumnKind columnKind(int column) const;
 
   // Items: an item is a row; its text is column 0, sub-item n is column n.
   // itemCount() counts every item held, also those of a bulk append not
@@ -64,6 +75,9 @@ public:
   // range changes nothing; setting the cell's text again clears the mark.
   void setNull(int row, int column);
   bool isNull(int row, int column) const;
+  // Marks, as setNull does, a cell whose whole value holds zero bytes.
+  void setHoldsZeroBytes(int row, int column);
+  bool holdsZeroBytes(int row, int column) const;
   // The whole cell text; "" for a sub-item never set.
   std::string_view cellBytes(int row, int column) const;
   QString cellText(int row, int column) const;

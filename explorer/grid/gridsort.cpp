@@ -88,8 +88,8 @@ bool fitsDouble(const NumberText &n) {
   return exponent < 250;
 }
 
-// What a column's non-NULL values read as.
-enum class Kind { Integer, Decimal, Text };
+// What a column's non-NULL values are sorted as.
+enum class Kind { Integer, Decimal, Duration, Text, Bytes };
 
 // A row to sort: a key ordered as the values are (for a text, eight of its
 // folded bytes), and the cell itself, for what the key leaves equal.
@@ -108,18 +108,64 @@ uint64_t doubleKey(double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
 }
-// Bytes [offset, offset + 8) of a text, folded, the first the highest;
-// zeros past its end.
-uint64_t textKey(std::string_view s, size_t offset) {
+// Bytes [offset, offset + 8) of a text, folded or not, the first the
+// highest; zeros past its end.
+uint64_t textKey(std::string_view s, size_t offset, bool fold) {
   uint64_t key = 0;
-  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < s.size() ? foldAscii(uint8_t(s[i])) : 0);
+  for (size_t i = offset; i < offset + 8; ++i) {
+    const uint8_t b = i < s.size() ? uint8_t(s[i]) : 0;
+    key = key << 8 | (fold ? foldAscii(b) : b);
+  }
   return key;
 }
 
+// A sign is taken only before a digit: "+-5" is no integer.
 bool parseInteger(std::string_view s, int64_t &v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.size() > 1 && s[0] == '+' && isDigit(s[1])) s.remove_prefix(1);
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
   return error == std::errc() && end == s.data() + s.size();
+}
+
+// A TIME as the server writes it, [-]H…H:MM:SS[.ffffff], as signed
+// microseconds; false for anything else (a date, a date-time).
+bool parseDuration(std::string_view s, int64_t &micros) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  int64_t parts[3] = {0, 0, 0};
+  for (int p = 0; p < 3; ++p) {
+    size_t i = 0;
+    while (i < s.size() && isDigit(s[i]) && i < 9) parts[p] = parts[p] * 10 + (s[i++] - '0');
+    if (i == 0) return false;
+    s.remove_prefix(i);
+    if (p < 2) {
+      if (s.empty() || s[0] != ':') return false;
+      s.remove_prefix(1);
+    }
+  }
+  int64_t fraction = 0;
+  if (!s.empty() && s[0] == '.') {
+    s.remove_prefix(1);
+    int digits = 0;
+    for (; !s.empty() && isDigit(s[0]); s.remove_prefix(1))
+      if (digits < 6) fraction = fraction * 10 + (s[0] - '0'), ++digits;
+    for (; digits < 6; ++digits) fraction *= 10;
+  }
+  if (!s.empty()) return false;
+  micros = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1'000'000 + fraction;
+  if (negative) micros = -micros;
+  return true;
+}
+
+// A Time column of TIMEs is sorted by their lengths; one of dates or
+// date-times by their digits, which is time order.
+bool allDurations(const CellColumn &column, uint32_t rows) {
+  CellColumn::Cursor cursor(column, 0);
+  int64_t micros;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const std::string_view cell = cursor.next();
+    if (!column.isNull(r) && !parseDuration(cell, micros)) return false;
+  }
+  return true;
 }
 
 double parseDouble(std::string_view s) {
@@ -202,7 +248,7 @@ void sortByKey(Item *first, Item *last, bool descending, Rank rank, std::vector<
 // Texts, eight bytes at a time: the items are sorted by bytes [0, 8);
 // each run that agrees on them and goes on past them is sorted by the next
 // eight, and so on. Each cell is read once a round, not once a comparison.
-void sortTexts(std::vector<Item> &items, bool descending) {
+void sortTexts(std::vector<Item> &items, bool descending, bool fold) {
   struct Run {
     size_t first, last, offset;
   };
@@ -213,7 +259,7 @@ void sortTexts(std::vector<Item> &items, bool descending) {
     runs.pop_back();
     Item *first = items.data() + run.first, *last = items.data() + run.last;
     const size_t end = run.offset + 8;  // a text of at most `end` bytes ends in this round
-    for (Item *i = first; i != last; ++i) i->key = textKey(i->cell(), run.offset);
+    for (Item *i = first; i != last; ++i) i->key = textKey(i->cell(), run.offset, fold);
     // Equal keys: a text that ends here comes before a longer one (its
     // zero padding is the other's bytes) and after a shorter one.
     sortByKey(
@@ -252,14 +298,28 @@ int compareFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool descending) {
+std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool descending, ColumnKind columnKind) {
   std::vector<uint32_t> order;
   if (!column) {  // every cell "": the stored order
     for (uint32_t r = 0; r < rows; ++r) order.push_back(r);
     return order;
   }
-  bool exactDoubles;
-  const Kind kind = classify(*column, rows, exactDoubles);
+  bool exactDoubles = true;
+  Kind kind = Kind::Text;
+  switch (columnKind) {
+    case ColumnKind::Text:
+      break;
+    case ColumnKind::Bytes:
+      kind = Kind::Bytes;
+      break;
+    case ColumnKind::Time:
+      kind = allDurations(*column, rows) ? Kind::Duration : Kind::Bytes;  // digits: no letters to fold
+      break;
+    case ColumnKind::Number:
+    case ColumnKind::Unknown:
+      kind = classify(*column, rows, exactDoubles);
+      break;
+  }
 
   std::vector<uint32_t> nulls;
   std::vector<Item> items;
@@ -278,12 +338,16 @@ std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool d
       key = integerKey(v);
     } else if (kind == Kind::Decimal) {
       key = doubleKey(parseDouble(cell));
+    } else if (kind == Kind::Duration) {
+      int64_t micros = 0;
+      parseDuration(cell, micros);
+      key = integerKey(micros);
     }
     items.push_back({key, r, uint32_t(std::min<size_t>(cell.size(), UINT32_MAX)), cell.data()});
   }
 
-  if (kind == Kind::Text) {
-    sortTexts(items, descending);
+  if (kind == Kind::Text || kind == Kind::Bytes) {
+    sortTexts(items, descending, kind == Kind::Text);
   } else if (kind == Kind::Decimal && !exactDoubles) {
     sortItems(items.data(), items.data() + items.size(), descending,
               [](const Item &a, const Item &b) { return compareNumbers(a.cell(), b.cell()); });

@@ -18,6 +18,13 @@ std::string_view FixedWidthBuffer::fetchWhole(int32_t fullLength) {
   return {overflow_.constData(), size_t(fullLength)};
 }
 
+std::string_view FixedWidthBuffer::wholeValue() {
+  const int32_t length = Q_fnLastValue(nullptr, 0);
+  overflow_.resize(length + 1);
+  Q_fnLastValue(overflow_.data(), length + 1);
+  return {overflow_.constData(), size_t(length)};
+}
+
 QByteArray FixedWidthBuffer::contents() const { return QByteArray(buffer_.data(), width_); }
 
 }  // namespace Module1

@@ -42,6 +42,10 @@ public:
   std::string_view fetchRowBytes() { return finish(Q_fnFetchRowN(buffer_.data(), width_ + 1)); }
   std::string_view fetchFieldBytes() { return finish(Q_fnFetchFieldN(buffer_.data(), width_ + 1)); }
   QString fetchRow() { return toText(fetchRowBytes()); }
+  // The whole of the value last fetched, zero bytes included
+  // (Q_fnLastValue): for a value the fetch cut at a zero byte (Q_fnLastCut).
+  // Valid until the next read on this buffer.
+  std::string_view wholeValue();
   QString fetchField() { return toText(fetchFieldBytes()); }
 
   // The whole buffer as a caller would see it: `width` characters, the

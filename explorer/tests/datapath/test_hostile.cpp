@@ -3,6 +3,8 @@
 // long as the server allows, cells with control characters, zero bytes,
 // 4-byte UTF-8 and 8 MiB. Each is shown exactly and none changes what a
 // statement does.
+#include <QFont>
+
 #include "driver.h"
 
 using namespace korvane::test;
@@ -93,13 +95,20 @@ TEST_F(Hostile, CellsAreShownAsTheServerSentThem) {
   const QStringList expected = {
       "a\tb",
       "line1\nline2\r\n",
-      "ab",  // a cell is text up to its first zero byte
+      QString::fromUtf8("ab\0cd", 5),  // kept whole; the row shows "ab"
       QString::fromUtf8("\xF0\x9F\x99\x82\xF0\x9F\x9A\x80"),
       QString(8 * 1024 * 1024, u'z'),
       "NULL",
       "",
   };
-  for (int r = 0; r < 7; ++r) EXPECT_EQ(grid()->cellText(r, 1), expected[r]) << "row " << r + 1;
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_EQ(grid()->cellText(r, 1), expected[r]) << "row " << r + 1;
+    EXPECT_EQ(grid()->holdsZeroBytes(r, 1), r == 2) << "row " << r + 1;
+  }
+  const QModelIndex zeros = grid()->index(2, 1);
+  EXPECT_EQ(grid()->data(zeros, Qt::DisplayRole).toString(), "ab") << "shown up to the zero byte";
+  EXPECT_EQ(grid()->data(zeros, Qt::ToolTipRole).toString(), toolkit::ZeroBytesToolTip);
+  EXPECT_TRUE(grid()->data(zeros, Qt::FontRole).value<QFont>().underline());
 }
 
 TEST_F(Hostile, EmptyAndHugeStatementsFromTheQueryDialog) {
