@@ -61,6 +61,35 @@ TEST(GridFind, AValueHoldsTheTextCaseFoldedAnywhere) {
   }
 }
 
+// Bytes that are no well-formed UTF-8 equal no character: an overlong
+// form, a surrogate, a truncated sequence, a stray continuation byte. A
+// broken decoder would read C0 AF as '/' or C1 AB as 'k'.
+TEST(GridFind, InvalidUtf8EqualsNoCharacter) {
+  struct Case {
+    const char *what, *needle, *cell;
+    bool found;
+  };
+  const Case cases[] = {
+      {"overlong '/' of two bytes", "\u00E9/", "\xC3\xA9\xC0\xAF", false},
+      {"the same cell, needle '/'", "/", "\xC3\xA9\xC0\xAF", false},
+      {"overlong '/' of three bytes", "\u00F8/", "\xC3\xB8\xE0\x80\xAF", false},
+      {"overlong '/' of four bytes", "\u00F8/", "\xC3\xB8\xF0\x80\x80\xAF", false},
+      {"overlong 'k' after a Kelvin sign", "kk", "\xE2\x84\xAA\xC1\xAB", false},
+      {"a surrogate is no U+FFFD", "\u00F8\uFFFD", "\xC3\xB8\xED\xA0\x80", false},
+      {"a truncated sequence is no U+FFFD", "\u00F8\uFFFD", "\xC3\xB8\xC3", false},
+      {"a stray continuation byte is no U+FFFD", "\u00F8\uFFFD", "\xC3\xB8\xBF", false},
+      {"past U+10FFFF", "\u00F8\uFFFD", "\xC3\xB8\xF4\x90\x80\x80", false},
+      {"a real U+FFFD", "\u00F8\uFFFD", "\xC3\xB8\xEF\xBF\xBD", true},
+      {"a real Kelvin sign", "kk", "\xE2\x84\xAAk", true},
+      {"the text after an invalid byte", "\u00E9x", "\xC0\xC3\xA9x", true},
+      {"a four-byte character", "\U0001F642", "a\xF0\x9F\x99\x82", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TextMatcher(QString::fromUtf8(c.needle)).matches(c.cell), c.found);
+  }
+}
+
 // The search looks over many cells' bytes at once before it searches each
 // cell: a value holding the needle is found wherever it stands among
 // others (a block's first, middle or last cell, any byte of a word, the
