@@ -46,6 +46,23 @@ void appendCsvField(std::string &out, std::string_view field) {
   out += '"';
 }
 
+void appendCsvHexField(std::string &out, std::string_view field) {
+  if (field.empty()) {
+    out += "\"\"";
+    return;
+  }
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const size_t at = out.size();
+  out.resize(at + 2 + 2 * field.size());
+  char *p = out.data() + at;
+  *p++ = '0';
+  *p++ = 'x';
+  for (const char c : field) {
+    *p++ = Digits[uint8_t(c) >> 4];
+    *p++ = Digits[uint8_t(c) & 15];
+  }
+}
+
 QString writeCsv(const GridModel &model, const QString &path, const std::function<void(int percent)> &progress) {
   const IgnoreFileSizeSignal ignoreFileSize;
   QSaveFile file(path);
@@ -83,6 +100,8 @@ QString writeCsv(const GridModel &model, const QString &path, const std::functio
   std::vector<std::pair<uint32_t, uint32_t>> batch;  // stored row, place in the batch
   std::vector<std::string_view> cells;               // [place * columns + column]
   std::vector<bool> nulls;
+  std::vector<bool> ofBytes(size_t(columns), false);  // a column of bytes: hex
+  for (int c = 0; c < columns; ++c) ofBytes[size_t(c)] = model.columnKind(c) == ColumnKind::Bytes;
   int percent = -1;
   for (int first = 0; first < rows; first += Batch) {
     const int n = std::min(Batch, rows - first);
@@ -109,7 +128,9 @@ QString writeCsv(const GridModel &model, const QString &path, const std::functio
       for (int c = 0; c < columns; ++c) {
         if (c > 0) out += ',';
         const size_t at = size_t(i) * size_t(columns) + size_t(c);
-        if (!nulls[at]) appendCsvField(out, cells[at]);
+        if (nulls[at]) continue;
+        if (ofBytes[size_t(c)]) appendCsvHexField(out, cells[at]);
+        else appendCsvField(out, cells[at]);
       }
       out += "\r\n";
       if (out.size() >= WriteChunk && !flush()) return file.errorString();

@@ -2,7 +2,10 @@
 // ends, UTF-8 without a byte order mark, a header line of the column
 // names. A field is quoted when it holds a comma, a double quote, CR or
 // LF, its quotes doubled; an empty text is "" and a SQL NULL an empty
-// unquoted field. Values are written whole, from the store's bytes.
+// unquoted field. Values are written whole, from the store's bytes. A
+// column of bytes (ColumnKind::Bytes: BINARY, VARBINARY, BLOB, BIT) is
+// written as 0x and two upper-case hex digits a byte, so the file stays
+// UTF-8 and exact; an empty one is "".
 #pragma once
 
 #include <QString>
@@ -16,6 +19,8 @@ class GridModel;
 
 // Appends `field` to `out` as the file holds it.
 void appendCsvField(std::string &out, std::string_view field);
+// Appends the bytes of `field` as a field of a column of bytes.
+void appendCsvHexField(std::string &out, std::string_view field);
 
 // Writes every row of `model` in the view's order to `path`, through a
 // temporary file beside it that takes the name only when complete (any

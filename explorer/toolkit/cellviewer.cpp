@@ -5,16 +5,57 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "grid/gridmodel.h"
 #include "toolkit/lifetime.h"
 
 namespace toolkit {
 
-CellViewer::CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent)
+namespace {
+
+// Offset, 16 bytes in hex, the same as ASCII (a dot for the others): a
+// line each, for the first HexDumpBytes of the value.
+QString hexDump(std::string_view bytes) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  const size_t shown = std::min(bytes.size(), CellViewer::HexDumpBytes);
+  std::string dump;
+  dump.reserve(shown / 16 * 80 + 160);
+  char offset[16];
+  for (size_t line = 0; line < shown; line += 16) {
+    std::snprintf(offset, sizeof offset, "%08zx  ", line);
+    dump += offset;
+    for (size_t k = 0; k < 16; ++k) {
+      if (line + k < shown) {
+        const uint8_t b = uint8_t(bytes[line + k]);
+        dump += Digits[b >> 4];
+        dump += Digits[b & 15];
+        dump += ' ';
+      } else {
+        dump += "   ";
+      }
+      if (k == 7) dump += ' ';
+    }
+    dump += " |";
+    for (size_t k = line; k < std::min(shown, line + 16); ++k) {
+      const char c = bytes[k];
+      dump += c >= 0x20 && c < 0x7f ? c : '.';
+    }
+    dump += "|\n";
+  }
+  if (shown < bytes.size()) dump += "\u2026 " + std::to_string(bytes.size() - shown) + " more bytes\n";
+  if (bytes.empty()) dump += "(no bytes)\n";
+  return QString::fromStdString(dump);
+}
+
+}  // namespace
+
+CellViewer::CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent, bool bytes)
     : QPlainTextEdit(parent),
-      value_(value ? QString::fromUtf8(value->data(), qsizetype(value->size())) : QString()),
-      null_(!value) {
+      value_(value && !bytes ? QString::fromUtf8(value->data(), qsizetype(value->size())) : QString()),
+      null_(!value),
+      hexDump_(value && bytes) {
   setWindowFlag(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(null_ ? title + QStringLiteral(" (") + NullText + u')' : title);
@@ -27,6 +68,11 @@ CellViewer::CellViewer(const QString &title, std::optional<std::string_view> val
   resize(720, 480);
   connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
           [this] { userAction(this, [this] { close(); }); });
+
+  if (hexDump_) {
+    setPlainText(hexDump(*value));
+    return;
+  }
 
   // The text shown: each line of the value a block, a line longer than
   // BlockChars cut into blocks of that length (never between the two
@@ -53,6 +99,7 @@ CellViewer::CellViewer(const QString &title, std::optional<std::string_view> val
       start += crlf ? 2 : 1;
     }
   }
+  shown.replace(QChar(u'\0'), QChar(u'\u2400'));  // a zero byte, visible
   setPlainText(shown);
 }
 
@@ -70,6 +117,7 @@ qsizetype CellViewer::valueOffset(int documentPosition) const {
 // Copy and drag give the selected part of the value itself, without the
 // breaks that cut its long lines into blocks.
 QMimeData *CellViewer::createMimeDataFromSelection() const {
+  if (hexDump_) return QPlainTextEdit::createMimeDataFromSelection();  // the dump as shown
   const QTextCursor cursor = textCursor();
   const qsizetype from = valueOffset(cursor.selectionStart());
   const qsizetype to = valueOffset(cursor.selectionEnd());

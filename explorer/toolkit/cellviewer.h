@@ -15,8 +15,13 @@ public:
   // A window of its own, deleted when closed; a child of `parent`, so it
   // goes when the grid goes. No value (std::nullopt) is a SQL NULL: the
   // title says "(NULL)" after `title`, the text is empty and shows "NULL
-  // (no value)" in the placeholder's grey.
-  CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent = nullptr);
+  // (no value)" in the placeholder's grey. A text's zero bytes show as
+  // "␀". The value of a column of bytes (`bytes`) shows as a hex dump:
+  // an offset, 16 bytes in hex, the same as ASCII, a line each; past
+  // HexDumpBytes a last line tells how many more bytes the value has.
+  CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent = nullptr,
+             bool bytes = false);
+  static constexpr size_t HexDumpBytes = size_t(1) << 20;
 
   // The whole value ("" for a NULL).
   const QString &value() const { return value_; }
@@ -36,6 +41,7 @@ private:
 
   QString value_;
   bool null_;
+  bool hexDump_;
   std::vector<qsizetype> blockStarts_;  // offset in value_ of each block's first character
 };
 

@@ -388,7 +388,8 @@ void ListViewControl::openCellViewer(const QModelIndex &index) {
   const int row = index.row(), column = index.column();
   auto *viewer =
       new CellViewer(model_->columnText(column),
-                     model_->isNull(row, column) ? std::nullopt : std::optional(model_->cellBytes(row, column)), this);
+                     model_->isNull(row, column) ? std::nullopt : std::optional(model_->cellBytes(row, column)), this,
+                     model_->columnKind(column) == ColumnKind::Bytes);
   viewer->show();
 }
 

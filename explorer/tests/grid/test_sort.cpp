@@ -60,6 +60,7 @@ TEST(GridSort, ValuesComeInOrderNumbersByValueOthersByFoldedText) {
       {"one text makes the column text", {"10", "9", "abc", "100"}, {0, 3, 1, 2}, {2, 1, 3, 0}},
       {"an empty text makes the column text", {"10", "", "9"}, {1, 0, 2}, {2, 0, 1}},
       {"a number with a blank is text", {"10", " 9", "9"}, {1, 0, 2}, {2, 0, 1}},
+      {"a sign before a sign is text", {"10", "+-5", "9"}, {1, 0, 2}, {2, 0, 1}},
       {"NULLs first ascending, last descending, in their order; numbers still",
        {"2", Null, "10", Null, "-3"},
        {1, 3, 4, 0, 2},
@@ -86,6 +87,48 @@ TEST(GridSort, ValuesComeInOrderNumbersByValueOthersByFoldedText) {
     std::vector<int> stored(c.values.size());
     for (size_t i = 0; i < stored.size(); ++i) stored[i] = int(i);
     EXPECT_EQ(shownRows(m), stored);
+  }
+}
+
+// A column's kind, as the server's type gives it, decides its order: the
+// same values sort by value, by their signed length, by text or by bytes.
+TEST(GridSort, TheColumnsKindDecidesTheOrder) {
+  struct Case {
+    const char *what;
+    toolkit::ColumnKind kind;
+    std::vector<Cell> values;
+    std::vector<int> ascending;
+  };
+  using K = toolkit::ColumnKind;
+  const Case cases[] = {
+      {"a text column of numbers by text", K::Text, {"10", "007", "9", "-5"}, {3, 1, 0, 2}},
+      {"the same values as numbers", K::Number, {"10", "007", "9", "-5"}, {3, 1, 2, 0}},
+      {"unsigned 64-bit and decimals of 65 digits", K::Number,
+       {"18446744073709551615", "18446744073709551614", "9223372036854775808",
+        "99999999999999999999999999999999999.999999999999999999999999999998",
+        "99999999999999999999999999999999999.999999999999999999999999999999"},
+       {2, 1, 0, 3, 4}},
+      {"times by their signed length", K::Time,
+       {"100:00:00", "-838:59:59", "23:59:59.5", "-00:00:01", "23:59:59", "00:00:00"},
+       {1, 3, 5, 4, 2, 0}},
+      {"dates and date-times by their digits", K::Time,
+       {"2024-02-29 23:59:59", "1000-01-01 00:00:00", "2024-02-29 23:59:58", "9999-12-31 00:00:00"},
+       {1, 2, 0, 3}},
+      {"bytes, unsigned and not folded", K::Bytes,
+       {"\xFF", "a", "B", "\x7F", std::string("\0", 1), "A"},
+       {4, 5, 2, 1, 3, 0}},
+      {"texts folded", K::Text, {"b", "B", "a", "\xC3\xA9"}, {2, 0, 1, 3}},
+  };
+  GridModel m;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fillValues(m, c.values);
+    m.setColumnKind(1, c.kind);
+    m.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(shownRows(m), c.ascending);
+    std::vector<int> descending(c.ascending.rbegin(), c.ascending.rend());
+    m.sort(1, Qt::DescendingOrder);
+    if (c.what != std::string("texts folded")) EXPECT_EQ(shownRows(m), descending);
   }
 }
 
