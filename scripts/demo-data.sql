@@ -1,5 +1,8 @@
 -- The demo data set. Safe to load any number of times: every object is
 -- created only when missing and every table is filled only when empty.
+-- The file is UTF-8, emoji included: whatever client loads it, its texts
+-- arrive as utf8mb4.
+SET NAMES utf8mb4;
 
 CREATE DATABASE IF NOT EXISTS shop CHARACTER SET utf8mb4;
 CREATE TABLE IF NOT EXISTS shop.customers (

@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=${KORVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Korvane/demo-server}
 pwfile="$dir/root-password"
 
-sql() { mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot "$@"; }
+sql() { mariadb --no-defaults --default-character-set=utf8mb4 --socket="$dir/mysqld.sock" -uroot "$@"; }
 
 case ${1:-} in
   start)

@@ -20,4 +20,9 @@ echo "$first"
 counts=$(sql -e "SELECT (SELECT COUNT(*) FROM shop.customers), (SELECT COUNT(*) FROM shop.orders),
                         (SELECT COUNT(*) FROM bigdata.events), (SELECT COUNT(*) FROM shop.customers WHERE email IS NULL)")
 [ "$counts" = "$(printf '5\t5\t200000\t2')" ] || { echo "FAIL: unexpected row counts: $counts"; exit 1; }
+# Texts arrive as the file spells them, four-byte UTF-8 included, whatever
+# character set the loading client speaks.
+emoji=$(sql -e 'SELECT HEX(word) FROM `odd names`.`café_ñandú_日本` WHERE id = 3')
+[ "$emoji" = "$(printf '%s' '🙂 smile' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)" ] ||
+  { echo "FAIL: the emoji row holds $emoji"; exit 1; }
 echo "demo data: loaded twice, same data"
