@@ -4,7 +4,9 @@
 // text, `mariadb -B -e 'SELECT * FROM …' > file`, in the same run; best of
 // 3 each, taking turns, with the sizes of both files. The save is timed
 // as the grid's (in the result's order) and once more after a sort, when
-// rows are read cell by cell.
+// rows are read cell by cell. Then a table of N rows with a VARBINARY(16)
+// column (16 bytes of MD5 a row), saved as CSV (0x and hex) against
+// `mariadb -B -e 'SELECT id, HEX(b) FROM …' > file`.
 //
 //   bench_grid_csv [server and table options of benchdb.h]
 #include <fcntl.h>
@@ -23,7 +25,7 @@
 namespace {
 
 // The client's run, its standard output into `path`.
-double runClient(const bench::Options &o, const std::string &path) {
+double runClient(const bench::Options &o, const std::string &path, const std::string &select) {
   const bench::Server &s = o.server;
   std::vector<std::string> args = {"mariadb",
                                    "--no-defaults",
@@ -35,7 +37,7 @@ double runClient(const bench::Options &o, const std::string &path) {
                                    s.user,
                                    "-B",
                                    "-e",
-                                   "SELECT * FROM `" + o.database + "`." + o.table()};
+                                   select};
   if (!s.password.empty()) args.insert(args.begin() + 2, "-p" + s.password);
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -70,7 +72,7 @@ int main(int argc, char **argv) {
       const QString failure = toolkit::writeCsv(model, csv, [](int) {});
       if (!failure.isEmpty()) bench::die(failure.toStdString());
     }));
-    client = std::min(client, runClient(o, tsv));
+    client = std::min(client, runClient(o, tsv, "SELECT * FROM `" + o.database + "`." + o.table()));
   }
   std::printf("  Save as CSV            %.3f s (CPU %.3f)  %lld bytes\n", grid.wall, grid.cpu, QFileInfo(csv).size());
   std::printf("  mariadb -B > file      %.3f s               %lld bytes\n", client,
@@ -79,5 +81,24 @@ int main(int argc, char **argv) {
   bench::Times sorted;
   for (int run = 0; run < 3; ++run) sorted.keepBest(bench::timed([&] { toolkit::writeCsv(model, csv, [](int) {}); }));
   std::printf("  Save as CSV, sorted    %.3f s (CPU %.3f)\n", sorted.wall, sorted.cpu);
+
+  // A column of bytes, written as hex.
+  MYSQL *link = bench::connectDirect(o);
+  const std::string bytesTable = "`" + o.database + "`.bytes_" + std::to_string(o.rows);
+  bench::exec(link, "CREATE TABLE IF NOT EXISTS " + bytesTable + " (id INT PRIMARY KEY, b VARBINARY(16))");
+  bench::exec(link, "INSERT IGNORE INTO " + bytesTable + " SELECT seq, UNHEX(MD5(seq)) FROM `" + o.database +
+                        "`.seq_1_to_" + std::to_string(o.rows));
+  bench::loadSelect(link, model, "SELECT * FROM " + bytesTable);
+  mysql_close(link);
+  bench::Times hex;
+  double clientHex = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    hex.keepBest(bench::timed([&] { toolkit::writeCsv(model, csv, [](int) {}); }));
+    clientHex = std::min(clientHex, runClient(o, tsv, "SELECT id, HEX(b) FROM " + bytesTable));
+  }
+  std::printf("VARBINARY(16), %d rows:\n", model.rowCount());
+  std::printf("  Save as CSV (0x hex)   %.3f s (CPU %.3f)  %lld bytes\n", hex.wall, hex.cpu, QFileInfo(csv).size());
+  std::printf("  mariadb -B HEX(b)      %.3f s               %lld bytes\n", clientHex,
+              QFileInfo(QString::fromStdString(tsv)).size());
   return 0;
 }

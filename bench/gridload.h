@@ -48,11 +48,9 @@ struct HeapCount {
   static void resetPeak() { peak = now.load(); }
 };
 
-// Reads the table into `model`: its columns, then every row.
-inline void loadTable(const Options &o, toolkit::GridModel &model) {
-  MYSQL *link = connectDirect(o);
-  makeTable(link, o);
-  const std::string select = "SELECT * FROM " + o.table();
+// Reads the result of `select` into `model`: its columns, with the kinds
+// their types give them, then every row, values whole.
+inline void loadSelect(MYSQL *link, toolkit::GridModel &model, const std::string &select) {
   if (mysql_real_query(link, select.data(), select.size()) != 0) die(mysql_error(link));
   MYSQL_RES *result = mysql_use_result(link);
   if (!result) die(mysql_error(link));
@@ -60,7 +58,11 @@ inline void loadTable(const Options &o, toolkit::GridModel &model) {
   MYSQL_FIELD *fields = mysql_fetch_fields(result);
   model.clearColumns();
   model.clearItems();
-  for (unsigned c = 0; c < columns; ++c) model.addColumn(QString::fromUtf8(fields[c].name), 1500);
+  for (unsigned c = 0; c < columns; ++c) {
+    model.addColumn(QString::fromUtf8(fields[c].name), 1500);
+    model.setColumnKind(int(c), toolkit::columnKind(int32_t(fields[c].type), int32_t(fields[c].flags),
+                                                    int32_t(fields[c].charsetnr)));
+  }
   model.beginBulkAppend();
   int rows = 0;
   while (MYSQL_ROW row = mysql_fetch_row(result)) {
@@ -75,6 +77,13 @@ inline void loadTable(const Options &o, toolkit::GridModel &model) {
   }
   model.endBulkAppend();
   mysql_free_result(result);
+}
+
+// Reads the table into `model`.
+inline void loadTable(const Options &o, toolkit::GridModel &model) {
+  MYSQL *link = connectDirect(o);
+  makeTable(link, o);
+  loadSelect(link, model, "SELECT * FROM " + o.table());
   mysql_close(link);
 }
 
