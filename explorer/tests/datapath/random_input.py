@@ -43,6 +43,7 @@ from Xlib import X, XK, display as xdisplay, error as xerror
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
+csv.field_size_limit(sys.maxsize)
 PING_LIMIT = 30.0  # seconds without an answer to _NET_WM_PING: a fault
 FAULT_RE = re.compile(
     rb"AddressSanitizer|LeakSanitizer|ThreadSanitizer|MemorySanitizer|UndefinedBehaviorSanitizer"
@@ -101,16 +102,37 @@ LETTERS = "abcnrxz01 "
 # plain input.
 ACTIONS = [
     ("logon", 9), ("table", 10), ("tree_click", 3), ("header", 5), ("find", 5),
-    ("grid_menu", 12), ("grid_menu_keys", 4), ("tree_menu", 3), ("refresh_f5", 3),
-    ("query", 11), ("bar_menu", 4), ("disconnect", 2), ("exit", 2), ("wm_close", 4),
-    ("viewer", 3), ("file_dialog", 2), ("answer_box", 4), ("click", 6), ("double_click", 2),
+    ("grid_menu", 16), ("grid_menu_keys", 4), ("tree_menu", 3), ("refresh_f5", 3),
+    ("query", 11), ("bar_menu", 4), ("disconnect", 2), ("exit", 1), ("wm_close", 3),
+    ("viewer", 3), ("file_dialog", 2), ("answer_box", 8), ("click", 6), ("double_click", 2),
     ("right_click", 2), ("key", 7), ("type", 2),
 ]
+
+# The features every run of a minute should reach, listed with their
+# counts at the end.
+FEATURES = [
+    "logon: accepted", "logon: refused or warned (FSsss!Nu merge ...)", "table: tree walked or clicked",
+    "header sort", "find", "menu: grid item clicked: copy", "menu: grid item clicked: copy_names",
+    "menu: grid item clicked: view", "menu: grid item clicked: find", "menu: grid item clicked: save",
+    "menu: Save as CSV…", "file dialog: path typed", "file dialog: cancelled", "csv checked (a fixture table)",
+    "query sent: good", "query sent: refused", "query sent: slow", "query sent: large", "tree: F5",
+    "tree menu: Refresh", "disconnect", "exit chosen", "window-manager close: Project1",
+    "window-manager close: other window", "viewer: window shown", "restart after status 0",
+]
+
+# The share of the steps that take the next feature of the round.
+FEATURE_SHARE = 0.7
+
+# The logon after a restart: by the mouse, the right password, the answer
+# box answered.
+AFTER_RESTART = [0.5, 0.5, 0.0, 0.0, 0.5, 0.9, 0.0, 0.5, 0.5, 0.5]
 
 # Offsets of the items of the grid's context menu from its top (the menu
 # has separators after the second and the fourth item).
 GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("view", 57), ("find", 79), ("save", 103)]
 GRID_MENU_HEIGHT = 114
+# Which item an action picks: the save more often than the others.
+GRID_MENU_PICK = [0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4]
 
 
 class Fault(Exception):
@@ -140,19 +162,19 @@ class Session:
         self.reached = collections.Counter()
         self.step = 0
         self.stray_seen = {}
-        self.checked_csv = 0
+        self.withheld = False
+        self.need_logon = True  # a run starts with a logon
         self.ping_serial = 0
         self.t0 = time.monotonic()
         self.d = xdisplay.Display()
         self.d.set_error_handler(lambda *a: None)  # a window that went away meanwhile
         self.root = self.d.screen().root
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        # Qt sends its answer to _NET_WM_PING to the root window for the structure events.
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
         atom = lambda n: self.d.intern_atom(n)
         self.A = {n: atom(n) for n in (
             "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_PID", "_NET_WM_NAME",
-            "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-            "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_COMBO",
-            "_NET_WM_WINDOW_TYPE_TOOLTIP")}
+            "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_STATE", "_NET_WM_STATE_MODAL")}
         self.tables = {}  # CSV header -> rows, for the fixture's tables
         self.checksums_before = None
 
@@ -206,12 +228,22 @@ class Session:
             f.write(b"=== random_input: start %d at step %d\n" % (self.starts + 1, self.step))
         klog = open(self.klog_path, "ab")
         libc = ctypes.CDLL(None, use_errno=True)
-        # Korvane dies with the driver, whatever ends it.
-        self.proc = subprocess.Popen([os.path.join(self.args.bin, "korvane")], env=env, stdout=klog,
-                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                     preexec_fn=lambda: libc.prctl(1, signal.SIGKILL))
+        # Korvane dies with the driver, whatever ends it (PR_SET_PDEATHSIG). A
+        # binary that is being rebuilt cannot be started for a moment.
+        for attempt in range(20):
+            try:
+                self.proc = subprocess.Popen([os.path.join(self.args.bin, "korvane")], env=env, stdout=klog,
+                                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                             preexec_fn=lambda: libc.prctl(1, signal.SIGKILL))
+                break
+            except OSError as e:
+                if attempt == 19:
+                    raise
+                self.log("start: %s; again in a second" % e)
+                time.sleep(1)
         klog.close()
         self.starts += 1
+        self.logged_on = False
         self.log("start %d: pid %d" % (self.starts, self.proc.pid))
         end = time.monotonic() + PING_LIMIT
         while time.monotonic() < end:
@@ -236,11 +268,17 @@ class Session:
         if self.proc is None or self.proc.poll() is None:
             return
         rc = self.proc.returncode
-        self.check_output()
+        try:
+            self.check_output()
+            said = ""
+        except Fault as f:
+            if rc == 0:
+                raise
+            said = "; " + str(f)
         if rc < 0:
-            raise Fault("Korvane died by signal %d (%s)" % (-rc, signal.Signals(-rc).name))
+            raise Fault("Korvane died by signal %d (%s)%s" % (-rc, signal.Signals(-rc).name, said))
         if rc != 0:
-            raise Fault("Korvane ended with status %d" % rc)
+            raise Fault("Korvane ended with status %d%s" % (rc, said))
         raise Ended()
 
     def stop(self):
@@ -276,13 +314,12 @@ class Session:
                     continue
                 name = self.prop(w, "_NET_WM_NAME", self.A["UTF8_STRING"])
                 title = name.decode("utf-8", "replace") if isinstance(name, bytes) else (w.get_wm_name() or "")
-                types = set(self.prop(w, "_NET_WM_WINDOW_TYPE") or [])
+                # Qt's pop-ups bypass the window manager (override-redirect);
+                # their window types are not always set.
                 kind = "window"
-                if types & {self.A["_NET_WM_WINDOW_TYPE_POPUP_MENU"], self.A["_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"],
-                            self.A["_NET_WM_WINDOW_TYPE_COMBO"]} or (attrs.override_redirect and not types):
-                    kind = "menu"
-                elif self.A["_NET_WM_WINDOW_TYPE_TOOLTIP"] in types:
-                    kind = "tip"
+                if attrs.override_redirect:
+                    types = self.prop(w, "_NET_WM_WINDOW_TYPE") or []
+                    kind = "tip" if self.A["_NET_WM_WINDOW_TYPE_TOOLTIP"] in types else "menu"
                 out.append((w, title, kind))
             except xerror.XError:
                 continue
@@ -314,6 +351,14 @@ class Session:
         while self.find(title) is not None and time.monotonic() < end:
             self.check_process()
             time.sleep(0.1)
+
+    def settle(self):
+        """Waits until a fill or a save that the last input started is over: Korvane has answered a
+        ping (it read the input), no progress pop-up shows, and it answers again."""
+        self.ping()
+        time.sleep(0.2)
+        self.wait_gone(POPUP, 120)
+        self.ping()
 
     def geometry(self, w):
         try:
@@ -349,12 +394,32 @@ class Session:
         return True
 
     def focus(self, w):
-        """As a window manager does on a click: w gets the keyboard focus."""
+        """As a window manager does on a click: w is raised, then the modal windows and the
+        progress pop-up above it, and w gets the keyboard focus. (The cell viewers, which also
+        belong to the main window, are left below it: a window manager would place them beside it;
+        here they would cover the grid.)"""
+        self.withheld = self.blocked(w)
         try:
+            w.configure(stack_mode=X.Above)
+            for o, t, k in self.windows():
+                if k == "window" and o.id != w.id and (t == POPUP or self.modal(o)):
+                    o.configure(stack_mode=X.Above)
             w.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.flush()
         except xerror.XError:
             pass
+
+    def modal(self, w):
+        return self.A["_NET_WM_STATE_MODAL"] in (self.prop(w, "_NET_WM_STATE") or [])
+
+    def blocked(self, target):
+        """True when a modal window other than the target is shown: input to the target is withheld."""
+        return any(k == "window" and o.id != target.id and self.modal(o) for o, t, k in self.windows())
+
+    def reach(self, feature):
+        """Counts a feature reached, apart when a modal window withheld the input from the window
+        last focused."""
+        self.reached[feature + (" (withheld: a modal window)" if self.withheld else "")] += 1
 
     def press(self, sym, mods=()):
         """The key of keysym sym, with the modifier keys mods held; Shift added when the keysym is the
@@ -422,12 +487,12 @@ class Session:
                     continue
                 sent = now
                 self.client_message(w, [self.A["_NET_WM_PING"], serial, w.id, 0, 0])
-            select.select([self.d.fileno()], [], [], 0.2)
             while self.d.pending_events():
                 ev = self.d.next_event()
                 if (ev.type == X.ClientMessage and ev.client_type == self.A["WM_PROTOCOLS"]
                         and ev.data[1][0] == self.A["_NET_WM_PING"] and ev.data[1][1] == serial):
                     return time.monotonic() - start
+            select.select([self.d.fileno()], [], [], 0.1)
 
     # --- checks --------------------------------------------------------------
     def check_files(self):
@@ -465,8 +530,9 @@ class Session:
         if table and len(records) - 1 != table[1]:
             raise Fault("the saved file %s holds %d rows of table %s, not %d"
                         % (path, len(records) - 1, table[0], table[1]))
-        self.log("  saved file %s: %d lines%s" % (os.path.basename(path), len(records),
-                                                   " (table %s, all rows)" % table[0] if table else ""))
+        self.log("  saved file %s: %d records%s, header %s" % (
+            os.path.basename(path), len(records), " (table %s, all rows)" % table[0] if table else "",
+            ",".join(header)[:80]))
         self.reached["csv checked" + (" (a fixture table)" if table else "")] += 1
         os.remove(path)
 
@@ -490,30 +556,40 @@ class Session:
     def tree_point(self, w, fx, fy):
         return self.scaled(w, 5 + fx * 165, 44 + fy * 525)
 
+    def close_menus(self):
+        """Escape while a menu is open (a click on a disabled item leaves it open; the next click
+        elsewhere would only close it)."""
+        for _ in range(3):
+            if not self.menus():
+                return
+            self.key("Escape")
+            time.sleep(0.1)
+
     def open_bar_menu(self, which, by_keys):
-        """Opens the main window's menu Logon (0) or Querys (1); returns the menu."""
+        """Opens the main window's menu Logon (0) or Querys (1); returns the menu. By the keys (Alt, then
+        Right to Querys, then Down) the menu opens with its first item current."""
         w = self.main_window()
+        self.close_menus()
         self.focus(w)
         if by_keys:
-            self.key("alt+" + "lq"[which])
+            self.keys("Alt_L", *(["Right"] * which), "Down")
         else:
             x, y = self.scaled(w, (20, 75)[which], 0)
             self.click(w, x, 10)
-        m = self.wait_for(None, 2)
+        m = self.wait_for(None, 1)
         if m is None:
             raise NoOp("the menu did not open")
         return m
 
-    def menu_item(self, m, index, count, by_keys):
-        """Chooses item index of a menu of count items without separators."""
+    def menu_item(self, m, index, count, by_keys, first_current=False):
+        """Chooses item index of a menu of count items without separators (each 22 pixels high)."""
         if by_keys:
-            self.keys(*(["Down"] * (index + 1)), "Return")
+            self.keys(*(["Down"] * (index + (0 if first_current else 1))), "Return")
             return
         g = self.geometry(m)
         if g is None:
             raise NoOp("the menu went away")
-        item = (g[3] - 4) / count
-        self.click(m, g[2] // 2, int(2 + item * (index + 0.5)))
+        self.click(m, g[2] // 2, (g[3] - 22 * count) // 2 + 22 * index + 11)
 
     def answer_boxes(self, key, seconds=0.3):
         """Answers the message boxes that show within a moment."""
@@ -536,53 +612,79 @@ class Session:
         return answered
 
     def act_logon(self, p, n):
-        m = self.open_bar_menu(0, p[0] < 0.3)
-        self.menu_item(m, 0, 3, p[1] < 0.3)
-        dlg = self.wait_for(LOGIN, 3)
+        """Logon > Connect (unless the logon dialog is open), the user and a password typed into their
+        boxes (the right one mostly), Connect pressed; the answer box answered, and after a refusal
+        the dialog cancelled or left."""
+        dlg = self.find(LOGIN)
         if dlg is None:
-            return "no logon dialog"
+            m = self.open_bar_menu(0, p[0] < 0.3)
+            self.menu_item(m, 0, 3, p[1] < 0.3 or p[0] < 0.3, p[0] < 0.3)
+            dlg = self.wait_for(LOGIN, 3)
+            if dlg is None:
+                return "no logon dialog"
         self.focus(dlg)
         right = p[2] < 0.85
-        self.keys("Tab", "ctrl+a")
+        # The dialog's boxes and buttons (312 x 114 pixels): user, password; Connect, Cancel.
+        self.click(dlg, 195, 40)
+        self.key("ctrl+a")
         self.type(self.args.user)
-        self.keys("Tab", "ctrl+a")
+        self.click(dlg, 195, 65)
+        self.key("ctrl+a")
         self.type(self.args.password if right else "wrong-" + str(n % 100))
-        self.keys("Tab", "space")
-        self.reached["logon: typed, %s password" % ("right" if right else "wrong")] += 1
-        end = time.monotonic() + 20
+        if p[6] < 0.4:
+            self.click(dlg, 130, 95)
+        elif p[6] < 0.7:
+            self.key("alt+c")
+        else:
+            self.keys("Tab", "space")
+        self.reach("logon: typed, %s password" % ("right" if right else "wrong"))
+        end = time.monotonic() + (1 if self.withheld else 8)
         while time.monotonic() < end:
             self.check_process()
             if self.find("OK"):
                 self.reached["logon: accepted"] += 1
+                self.logged_on = True
                 if p[3] < 0.9:
                     self.answer_boxes("Return")
+                    self.settle()  # the tree is read after the box
                 return "accepted"
-            if self.find(BOXES[3]):
-                self.reached["logon: refused"] += 1
-                if p[3] < 0.9:
-                    self.answer_boxes("Escape" if p[4] < 0.5 else "Return")
-                if p[5] < 0.7 and self.find(LOGIN):
-                    self.focus(self.find(LOGIN))
-                    self.key("Escape")
-                return "refused"
+            for title in BOXES:
+                if title != "OK" and self.find(title):
+                    self.reached["logon: refused or warned (%s)" % title] += 1
+                    if p[3] < 0.9:
+                        self.answer_boxes("Escape" if p[4] < 0.5 else "Return")
+                    if p[5] < 0.6 and self.find(LOGIN):
+                        self.focus(self.find(LOGIN))
+                        if p[5] < 0.3:
+                            self.key("alt+e")
+                        else:
+                            self.click(self.find(LOGIN), 260, 95)
+                        self.reached["logon: cancelled"] += 1
+                    return "refused or warned: %s" % title
             time.sleep(0.05)
         return "no answer box"
 
     def act_table(self, p, n):
+        """A table opened from the tree: mostly by the keys (a click on the root's row, then Home, '+'
+        and '-' to open the chosen database alone, Down to a table), else by a click on a row."""
         w = self.main_window()
+        self.close_menus()
         self.focus(w)
-        if p[0] < 0.6:
-            # The tree's lower part, then the keys down to a database and into it.
-            x, y = self.scaled(w, 40, 560)
+        if p[0] < 0.75:
+            x, y = self.tree_point(w, 0.15, 0)
             self.click(w, x, y)
-            self.keys("Home", *(["Down"] * (1 + n % 3)), "Right", *(["Down"] * (1 + (n >> 2) % 7)))
-            how = "keys"
+            # The databases: information_schema, kv_random, kv_scratch.
+            db = [0, 1, 1, 1, 1, 2, 2][n % 7]
+            walk = ["Home", "plus", "Down"] + ["minus", "Down"] * db + ["plus"]
+            walk += ["Down"] * (1 + (n >> 3) % (7 if db == 1 else 3))
+            self.keys(*walk)
+            how = "keys to database %d: %s" % (db, " ".join(walk))
         else:
             x, y = self.tree_point(w, 0.3 + 0.4 * p[1], (14 * (n % 12)) / 525.0)
             self.click(w, x, y)
             how = "row %d" % (n % 12)
-        self.reached["table opened (tree)"] += 1
-        self.wait_gone(POPUP, 60)
+        self.reach("table: tree walked or clicked")
+        self.settle()
         return how
 
     def act_tree_click(self, p, n):
@@ -592,7 +694,16 @@ class Session:
         self.click(w, x, y, count=2 if p[2] < 0.3 else 1)
         return "at %d,%d" % (x, y)
 
+    def prepare_grid(self, p, n):
+        """Before an action on the grid, now and then: the modal box answered and a table opened
+        first, as a user does before working with a result."""
+        if p[8] < 0.5 and any(self.modal(w) for w, t, k in self.windows() if k == "window"):
+            self.answer_boxes("Return")
+        if p[9] < 0.5:
+            self.act_table([0.0, 0.5], n >> 7)
+
     def act_header(self, p, n):
+        self.prepare_grid(p, n)
         w = self.main_window()
         x, _ = self.grid_point(w, p[0] * 0.6, 0)
         _, y = self.scaled(w, 0, 48)
@@ -600,11 +711,12 @@ class Session:
         for _ in range(1 + n % 3):
             self.click(w, x, y)
             time.sleep(0.1)
-        self.reached["header sort"] += 1
-        self.wait_gone(POPUP, 30)
+        self.reach("header sort")
+        self.settle()
         return "x=%d, %d clicks" % (x, 1 + n % 3)
 
     def act_find(self, p, n):
+        self.prepare_grid(p, n)
         w = self.main_window()
         self.focus(w)
         x, y = self.grid_point(w, p[0] * 0.5, p[1] * 0.3)
@@ -618,11 +730,13 @@ class Session:
             time.sleep(0.1)
         if p[2] < 0.6:
             self.key("Escape")
-        self.reached["find"] += 1
+        self.reach("find")
         return "needle %r" % needle
 
     def grid_menu(self, p, n, by_keys_open):
+        self.prepare_grid(p, n)
         w = self.main_window()
+        self.close_menus()
         self.focus(w)
         x, y = self.grid_point(w, p[0] * 0.6, p[1])
         if by_keys_open:
@@ -630,23 +744,26 @@ class Session:
             self.key("Menu" if p[2] < 0.5 else "shift+F10")
         else:
             self.click(w, x, y, button=3)
-        m = self.wait_for(None, 2)
+        m = self.wait_for(None, 1)
         if m is None:
             raise NoOp("no context menu")
         return m
 
-    def after_grid_item(self, item, p, n):
-        if item == "save":
-            dlg = self.wait_for(SAVE, 5)
+    def after_grid_item(self, item, p, n, before):
+        if item != "save" and self.wait_for(SAVE, 0.3) is not None:
+            item = "save (reached instead: the items before it were disabled)"
+        if item.startswith("save"):
+            dlg = self.wait_for(SAVE, 3)
             if dlg is None:
+                if os.environ.get("KORVANE_RANDOM_SHOTS"):
+                    subprocess.run(["import", "-window", "root", os.path.join(self.out, "nosave-%d.png" % self.step)])
                 return "no file dialog"
             self.reached["menu: Save as CSV…"] += 1
             if p[4] < 0.85:
                 return self.answer_file_dialog(dlg, p[5], n)
             return "file dialog left open"
         if item == "view":
-            time.sleep(0.3)
-            return "viewer"
+            return "viewer" + self.wait_viewer(before)
         return ""
 
     def answer_file_dialog(self, dlg, pp, n):
@@ -658,7 +775,7 @@ class Session:
             self.key("Return")
             self.reached["file dialog: path typed"] += 1
             self.wait_gone(SAVE, 10)
-            self.wait_gone(POPUP, 60)
+            self.settle()
             return "saved to %s" % os.path.basename(path)
         if pp < 0.9:
             self.key("Escape")
@@ -669,9 +786,22 @@ class Session:
         self.reached["file dialog: cancelled"] += 1
         return "cancelled"
 
-    def act_grid_menu(self, p, n):
+    def wait_viewer(self, before):
+        """Waits a moment for a cell viewer more than before."""
+        end = time.monotonic() + 2
+        while time.monotonic() < end:
+            self.check_process()
+            if len(self.viewers()) > before:
+                self.reached["viewer: window shown"] += 1
+                return " shown"
+            time.sleep(0.05)
+        return " not shown"
+
+    def act_grid_menu(self, p, n, i=None):
+        before = len(self.viewers())
         m = self.grid_menu(p, n, False)
-        i = n % len(GRID_MENU_ITEMS)
+        if i is None:
+            i = GRID_MENU_PICK[n % len(GRID_MENU_PICK)]
         item, offset = GRID_MENU_ITEMS[i]
         g = self.geometry(m)
         if g is None:
@@ -680,12 +810,18 @@ class Session:
             self.key("Escape")
             return "menu closed"
         self.click(m, g[2] // 2, offset + (g[3] - GRID_MENU_HEIGHT))
+        time.sleep(0.1)
+        if m.id in [o.id for o in self.menus()]:  # a disabled item: the menu stays
+            self.key("Escape")
+            self.reached["menu: grid item disabled"] += 1
+            return item + " disabled"
         self.reached["menu: grid item clicked: " + item] += 1
-        return item + " " + self.after_grid_item(item, p, n)
+        return item + " " + self.after_grid_item(item, p, n, before)
 
     def act_grid_menu_keys(self, p, n):
+        before = len(self.viewers())
         m = self.grid_menu(p, n, p[3] < 0.5)
-        i = n % len(GRID_MENU_ITEMS)
+        i = GRID_MENU_PICK[n % len(GRID_MENU_PICK)]
         # Disabled items are passed over by the keys: the item reached
         # depends on the grid; by Up from the last it is the save.
         if i == 4:
@@ -694,14 +830,15 @@ class Session:
             self.keys(*(["Down"] * (i + 1)), "Return")
         self.reached["menu: grid item by keys"] += 1
         item = GRID_MENU_ITEMS[i][0]
-        return "keys for " + item + " " + self.after_grid_item(item, p, n)
+        return "keys for " + item + " " + self.after_grid_item(item, p, n, before)
 
     def act_tree_menu(self, p, n):
         w = self.main_window()
+        self.close_menus()
         self.focus(w)
         x, y = self.tree_point(w, p[0], p[1])
         self.click(w, x, y, button=3)
-        m = self.wait_for(None, 2)
+        m = self.wait_for(None, 1)
         if m is None:
             return "no menu"
         if p[2] < 0.5:
@@ -722,12 +859,12 @@ class Session:
         x, y = self.tree_point(w, p[0], p[1])
         self.click(w, x, y)
         self.key("F5")
-        self.reached["tree: F5"] += 1
+        self.reach("tree: F5")
         return "F5"
 
-    def act_query(self, p, n):
+    def act_query(self, p, n, kind=None):
         kinds = ["good", "good", "refused", "slow", "large"]
-        kind = kinds[n % len(kinds)]
+        kind = kind or kinds[n % len(kinds)]
         statement = STATEMENTS[kind][(n >> 3) % len(STATEMENTS[kind])]
         dlg = self.find(QUERY)
         if dlg is None:
@@ -737,11 +874,10 @@ class Session:
                 self.key("ctrl+q")
             else:
                 m = self.open_bar_menu(1, p[1] < 0.3)
-                self.menu_item(m, 0, 1, p[2] < 0.5)
+                self.menu_item(m, 0, 1, p[2] < 0.5 or p[1] < 0.3, p[1] < 0.3)
             dlg = self.wait_for(QUERY, 3)
             if dlg is None:
                 return "no query dialog"
-        self.reached["query dialog"] += 1
         self.focus(dlg)
         if p[3] < 0.15:  # from the history
             g = self.geometry(dlg)
@@ -760,15 +896,16 @@ class Session:
             elif g:
                 self.click(dlg, g[2] - 47, g[3] - 20)  # Send
             how = kind
-        self.reached["query sent: " + how] += 1
-        # The answer: the dialog goes (a result) or a box shows.
-        end = time.monotonic() + 60
+        self.reach("query sent: " + how)
+        # The answer: the dialog goes (a result) or a box shows, within
+        # moments (a slow statement takes 3 s); a fill takes its time.
+        end = time.monotonic() + (0.5 if self.withheld else 6)
         while time.monotonic() < end:
             self.check_process()
             if any(self.find(t) for t in BOXES) or self.find(QUERY) is None:
                 break
             time.sleep(0.1)
-        self.wait_gone(POPUP, 60)
+        self.settle()
         if p[5] < 0.8:
             self.answer_boxes("Return" if p[6] < 0.7 else "Escape")
         return "%s: %s" % (how, statement)
@@ -781,22 +918,24 @@ class Session:
         if p[1] < 0.15:
             self.key("Escape")
             return "closed"
-        self.menu_item(m, index, count, p[2] < 0.4)
+        self.menu_item(m, index, count, p[2] < 0.4 or p[0] < 0.3, p[0] < 0.3)
         item = (("Connect", "Disconnect", "Exit"), ("Send Query",))[which][index]
+        self.logged_on &= item != "Disconnect"
         self.reached["menu bar: " + item] += 1
         return item
 
     def act_disconnect(self, p, n):
         m = self.open_bar_menu(0, p[0] < 0.3)
-        self.menu_item(m, 1, 3, p[1] < 0.3)
+        self.menu_item(m, 1, 3, p[1] < 0.3 or p[0] < 0.3, p[0] < 0.3)
         self.reached["disconnect"] += 1
+        self.logged_on = False
         if p[2] < 0.8:
             self.answer_boxes("Return", 0.5)
         return "disconnect"
 
     def act_exit(self, p, n):
         m = self.open_bar_menu(0, p[0] < 0.3)
-        self.menu_item(m, 2, 3, p[1] < 0.3)
+        self.menu_item(m, 2, 3, p[1] < 0.3 or p[0] < 0.3, p[0] < 0.3)
         self.reached["exit chosen"] += 1
         end = time.monotonic() + 3
         while time.monotonic() < end:
@@ -811,14 +950,16 @@ class Session:
             time.sleep(0.05)
         return "no question"
 
-    def act_wm_close(self, p, n):
-        ws = [(w, t) for w, t, k in self.windows() if k == "window"]
+    def act_wm_close(self, p, n, main=None):
+        ws = [(w, t) for w, t, k in self.windows() if k == "window" and (main is None or (t == MAIN) == main)]
         if not ws:
             raise NoOp("no window")
         w, t = ws[n % len(ws)]
         self.wm_close(w)
-        self.reached["window-manager close: " + (t if t in (MAIN, LOGIN, QUERY, POPUP, SAVE) + BOXES
-                                                 else "other (viewer)")] += 1
+        self.reached["window-manager close: " + (MAIN if t == MAIN else "other window")] += 1
+        if t != MAIN:
+            self.reached["window-manager close of: " + (t if t in (LOGIN, QUERY, POPUP, SAVE) + BOXES
+                                                        else "a viewer")] += 1
         if t == MAIN and p[0] < 0.7:
             time.sleep(0.3)
             q = self.find("Korvane")
@@ -827,20 +968,25 @@ class Session:
                 self.key("Return")
         return "close %r" % t
 
+    def viewers(self):
+        return [(v, t) for v, t, k in self.windows() if k == "window" and t not in (MAIN, LOGIN, QUERY, POPUP, SAVE) + BOXES]
+
     def act_viewer(self, p, n):
+        self.prepare_grid(p, n)
         w = self.main_window()
         self.focus(w)
-        x, y = self.grid_point(w, p[0] * 0.6, p[1] * 0.5)
+        # In the first two columns: every table has them.
+        x, y = self.grid_point(w, p[0] * 0.28, p[1] * 0.1)
+        before = len(self.viewers())
         self.click(w, x, y, count=2)
-        time.sleep(0.3)
-        self.reached["viewer: double click on a cell"] += 1
-        if p[2] < 0.3:
-            for v, t, k in reversed(self.windows()):
-                if k == "window" and t not in (MAIN, LOGIN, QUERY, POPUP, SAVE) + BOXES:
-                    self.focus(v)
-                    self.keys("ctrl+a", "ctrl+c", "Escape")
-                    self.reached["viewer: seen, copied, closed"] += 1
-                    break
+        self.reach("viewer: double click on a cell")
+        self.wait_viewer(before)
+        shown = self.viewers()
+        if shown and p[2] < 0.4:
+            v, t = shown[-1]
+            self.focus(v)
+            self.keys("ctrl+a", "ctrl+c", "Escape")
+            self.reached["viewer: copied from, closed by Escape"] += 1
         return "double click at %d,%d" % (x, y)
 
     def act_file_dialog(self, p, n):
@@ -850,10 +996,12 @@ class Session:
         return self.answer_file_dialog(dlg, p[0], n)
 
     def act_answer_box(self, p, n):
+        """Answers a dialog or a box: mostly the topmost modal one, else any but the main window."""
         ws = [(w, t) for w, t, k in self.windows() if k == "window" and t != MAIN]
         if not ws:
             raise NoOp("no dialog")
-        w, t = ws[-1 - n % len(ws)] if p[0] < 0.5 else ws[-1]
+        modal = [(w, t) for w, t in ws if self.modal(w)]
+        w, t = modal[-1] if modal and p[0] < 0.8 else ws[n % len(ws)]
         self.focus(w)
         g = self.geometry(w)
         if p[1] < 0.4:
@@ -912,6 +1060,154 @@ class Session:
         self.type(text)
         return "typed %r" % text
 
+    # --- feature steps ---------------------------------------------------------
+    # Each reaches one feature from any state it can: the modal box answered
+    # first, a table opened before an action on the grid, a logon after a
+    # disconnect. The run takes them in rounds, each round every one once in
+    # an order drawn from the generator.
+    def answer_modal(self):
+        """A menu left open is closed, the modal windows answered: a file dialog cancelled, a box
+        with Return."""
+        self.close_menus()
+        for _ in range(4):
+            modal = [(w, t) for w, t, k in self.windows() if k == "window" and self.modal(w)]
+            if not modal:
+                return
+            w, t = modal[-1]
+            if t == SAVE:
+                self.answer_file_dialog(w, 0.8, 0)
+            else:
+                self.focus(w)
+                self.key("Return")
+                self.reached["message box answered"] += 1
+            time.sleep(0.2)
+
+    def ensure_logon(self):
+        """Logged on first, unless the driver saw a logon accepted and no disconnect since (Korvane's
+        tree stays as it was after a disconnect: the driver keeps its own belief)."""
+        self.answer_modal()
+        if not self.logged_on:
+            self.log("       not logged on: %s" % self.act_logon(AFTER_RESTART, 0))
+            self.answer_modal()
+
+    def small_table(self, n):
+        """A table of kv_random opened from the tree, the 200,000 rows one time in seven."""
+        self.ensure_logon()
+        k = [3, 4, 6, 7, 2, 5, 1][n % 7]
+        self.act_table([0.0, 0.5], 1 + ((k - 1) << 3))  # database 1, table k
+
+    def with_p(self, p, **forced):
+        q = list(p)
+        for i, v in forced.items():
+            q[int(i[1:])] = v
+        return q
+
+    def feat_logon_right(self, p, n):
+        self.answer_modal()
+        self.act_disconnect(self.with_p(p, p2=0.0), n)
+        self.answer_modal()
+        return self.act_logon(self.with_p(p, p2=0.0, p3=0.0), n)
+
+    def feat_logon_wrong(self, p, n):
+        self.answer_modal()
+        self.act_disconnect(self.with_p(p, p2=0.0), n)
+        self.answer_modal()
+        first = self.act_logon(self.with_p(p, p2=0.95, p3=0.0, p5=0.9), n)
+        self.answer_modal()
+        return first + "; then " + self.act_logon(self.with_p(p, p2=0.0, p3=0.0), n)
+
+    def feat_table(self, p, n):
+        self.ensure_logon()
+        return self.act_table(self.with_p(p, p9=0.9), n)
+
+    def feat_header(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_header(self.with_p(p, p9=0.9), n)
+
+    def feat_find(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_find(self.with_p(p, p9=0.9), n)
+
+    def grid_item(self, p, n, i, **forced):
+        self.small_table(n >> 9)
+        return self.act_grid_menu(self.with_p(p, p3=0.5, p9=0.9, **forced), n, i)
+
+    def grid_item_on_row(self, p, n, i):
+        """The item of the context menu of a row that a click selected first (Copy needs a
+        selection)."""
+        self.small_table(n >> 9)
+        w = self.main_window()
+        q = self.with_p(p, p0=p[0] * 0.45, p1=0.0, p3=0.5, p9=0.9)
+        self.focus(w)
+        self.click(w, *self.grid_point(w, q[0] * 0.6, q[1]))
+        return self.act_grid_menu(q, n, i)
+
+    def feat_copy(self, p, n):
+        return self.grid_item_on_row(p, n, 0)
+
+    def feat_copy_names(self, p, n):
+        return self.grid_item_on_row(p, n, 1)
+
+    def feat_view_value(self, p, n):
+        return self.grid_item_on_row(p, n, 2)
+
+    def feat_find_item(self, p, n):
+        return self.grid_item(p, n, 3)
+
+    def feat_save_path(self, p, n):
+        return self.grid_item(p, n, 4, p4=0.0, p5=0.0)
+
+    def feat_save_cancel(self, p, n):
+        return self.grid_item(p, n, 4, p4=0.0, p5=0.8)
+
+    def feat_query_good(self, p, n):
+        self.ensure_logon()
+        return self.act_query(self.with_p(p, p3=0.5), n, "good")
+
+    def feat_query_refused(self, p, n):
+        self.ensure_logon()
+        return self.act_query(self.with_p(p, p3=0.5), n, "refused")
+
+    def feat_query_slow(self, p, n):
+        self.ensure_logon()
+        return self.act_query(self.with_p(p, p3=0.5), n, "slow")
+
+    def feat_query_large(self, p, n):
+        self.ensure_logon()
+        return self.act_query(self.with_p(p, p3=0.5), n, "large")
+
+    def feat_refresh_f5(self, p, n):
+        self.ensure_logon()
+        return self.act_refresh_f5(p, n)
+
+    def feat_refresh_menu(self, p, n):
+        self.ensure_logon()
+        return self.act_tree_menu(self.with_p(p, p2=0.3 + 0.6 * p[2]), n)
+
+    def feat_disconnect(self, p, n):
+        self.ensure_logon()
+        return self.act_disconnect(self.with_p(p, p2=0.0), n)
+
+    def feat_exit(self, p, n):
+        self.ensure_logon()
+        return self.act_exit(self.with_p(p, p2=0.0), n)
+
+    def feat_wm_close_main(self, p, n):
+        self.answer_modal()
+        return self.act_wm_close(self.with_p(p, p0=0.0), n, main=True)
+
+    def feat_wm_close_other(self, p, n):
+        if not [t for w, t, k in self.windows() if k == "window" and t != MAIN]:
+            w = self.main_window()
+            self.focus(w)
+            self.key("ctrl+q")
+            self.wait_for(QUERY, 2)
+        return self.act_wm_close(p, n, main=False)
+
+    def feat_viewer(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_viewer(self.with_p(p, p1=0.0, p9=0.9), n)
+
     # --- the run -------------------------------------------------------------
     def run(self):
         args = self.args
@@ -921,27 +1217,51 @@ class Session:
         rng = random.Random(args.seed)
         names = [a for a, _ in ACTIONS]
         weights = [w for _, w in ACTIONS]
+        features = sorted(a[5:] for a in dir(self) if a.startswith("feat_"))
+        round_left = []
         end = self.t0 + args.seconds
         self.start()
         while time.monotonic() < end:
             self.step += 1
-            # Every draw of a step comes first, the same whatever the screen shows.
+            # Every draw of a step comes first, the same whatever the screen
+            # shows: a feature step (the next of the round) or a random
+            # action, and the action's parameters.
+            if not round_left:
+                round_left = features[:]
+                rng.shuffle(round_left)
+            feature_step = rng.random() < FEATURE_SHARE
             kind = rng.choices(names, weights)[0]
-            p = [rng.random() for _ in range(8)]
+            p = [rng.random() for _ in range(10)]
             n = rng.getrandbits(32)
+            if feature_step:
+                kind = "feature " + round_left.pop()
             choice = "%s n=%d p=%s" % (kind, n, ",".join("%.3f" % v for v in p))
             self.counts[kind] += 1
             try:
-                outcome = getattr(self, "act_" + kind)(p, n)
+                began = time.monotonic()
+                if self.need_logon:
+                    # At the start and after a restart Korvane is logged on first, as its user would.
+                    self.need_logon = False
+                    self.log("       logon after the start: %s" % self.act_logon(AFTER_RESTART, 0))
+                if feature_step:
+                    outcome = getattr(self, "feat_" + kind[8:])(p, n)
+                else:
+                    outcome = getattr(self, "act_" + kind)(p, n)
                 self.reached["action done: " + kind] += 1
-                time.sleep(0.05 + 0.25 * p[7])
-                self.ping()
+                acted = time.monotonic()
+                time.sleep(0.02 + 0.2 * p[7])
+                answered = self.ping()
                 self.check_output()
                 self.check_files()
-                self.log("%6d %s -> %s" % (self.step, choice, outcome))
+                self.log("%6d %s -> %s [%.2f s, ping %.2f s]" % (self.step, choice, outcome, acted - began, answered))
+                if os.environ.get("KORVANE_RANDOM_SHOTS") and " no " in " " + outcome:
+                    subprocess.run(["import", "-window", "root", os.path.join(self.out, "no-%d.png" % self.step)])
             except NoOp as e:
                 self.reached["no-op: " + kind] += 1
-                self.log("%6d %s -> no-op (%s)" % (self.step, choice, e))
+                shown = ", ".join("%s%s" % (t or "?", "" if k == "window" else "(%s)" % k) for _, t, k in self.windows())
+                self.log("%6d %s -> no-op (%s; shown: %s)" % (self.step, choice, e, shown))
+                if os.environ.get("KORVANE_RANDOM_SHOTS"):
+                    subprocess.run(["import", "-window", "root", os.path.join(self.out, "noop-%d.png" % self.step)])
                 try:
                     self.ping()
                 except Ended:
@@ -961,6 +1281,7 @@ class Session:
         self.restarts += 1
         self.reached["restart after status 0"] += 1
         self.start()
+        self.need_logon = True
 
     def fault(self, why):
         self.faults.append(why)
@@ -974,9 +1295,13 @@ class Session:
             for name in os.listdir(folder):
                 os.remove(os.path.join(folder, name))
         self.start()
+        self.need_logon = True
 
     def report(self, why):
         self.say("FAULT: %s" % why)
+        shot = os.path.join(self.out, "fault-%d.png" % len(self.faults))
+        if subprocess.run(["import", "-window", "root", shot], capture_output=True).returncode == 0:
+            self.say("screen: %s" % shot)
         self.say("seed: %d, step %d, %.1f s into the run" % (self.args.seed, self.step, time.monotonic() - self.t0))
         self.alog.flush()
         with open(self.alog_path) as f:
@@ -1033,12 +1358,15 @@ class Session:
     def figures(self):
         minutes = (time.monotonic() - self.t0) / 60.0
         self.say("\nactions chosen (%d):" % self.step)
-        for name, _ in ACTIONS:
+        for name in [a for a, _ in ACTIONS] + sorted(k for k in self.counts if k.startswith("feature ")):
             self.say("  %-16s %5d chosen, %5d done, %5d no-op" % (
                 name, self.counts[name], self.reached["action done: " + name], self.reached["no-op: " + name]))
         self.say("features reached:")
-        for key in sorted(k for k in self.reached if not k.startswith(("action done", "no-op"))):
-            self.say("  %-48s %5d" % (key, self.reached[key]))
+        for key in FEATURES:
+            self.say("  %-56s %5d%s" % (key, self.reached[key], "" if self.reached[key] else "   <- not reached"))
+        self.say("other counts:")
+        for key in sorted(k for k in self.reached if not k.startswith(("action done", "no-op")) and k not in FEATURES):
+            self.say("  %-56s %5d" % (key, self.reached[key]))
         self.say("seed %d: %d actions, %d restarts, %d faults, %.1f minutes; actions in %s, Korvane's output in %s"
                  % (self.args.seed, self.step, self.restarts, len(self.faults), minutes, self.alog_path,
                     self.klog_path))

@@ -6,7 +6,7 @@
 # answer to _NET_WM_PING for 30 s, a half-written file, or a changed
 # fixture table.
 #   realwindow_random.sh BIN_DIR
-# A sanitized build runs 60 s with a fresh seed, a plain build 45 s with
+# A sanitized build runs 90 s with a fresh seed, a plain build 45 s with
 # seed 1; KORVANE_RANDOM_SECONDS and KORVANE_RANDOM_SEED say otherwise,
 # KORVANE_RANDOM_KEEP_GOING=1 notes each fault and goes on, and
 # KORVANE_RANDOM_OUT names a folder that keeps the action log and
@@ -16,7 +16,12 @@ source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_random.sh BIN_DIR}"
   || { echo "missing: python3-xlib (scripts/install-deps.sh installs it)"; exit 1; }
 
 if ldd "$bin/korvane" | grep -q libasan; then
-  seconds=${KORVANE_RANDOM_SECONDS:-60} seed=${KORVANE_RANDOM_SEED:-}
+  seconds=${KORVANE_RANDOM_SECONDS:-90} seed=${KORVANE_RANDOM_SEED:-}
+  # As the test suite runs a sanitized build (cmake/KorvaneTesting.cmake),
+  # when the caller did not say otherwise.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/cmake/lsan.supp:print_suppressions=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
   seconds=${KORVANE_RANDOM_SECONDS:-45} seed=${KORVANE_RANDOM_SEED:-1}
 fi
