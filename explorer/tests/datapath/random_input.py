@@ -7,6 +7,9 @@ menu items, statements in the query dialog, file dialogs and message
 boxes answered, window-manager closes. Each step's action is drawn from a
 seeded random generator only, never from what is on the screen, so a seed
 replays the same actions; an action whose window is absent is a no-op.
+Most steps take the next of a round of feature steps (every feature once
+a round, in an order drawn from the generator; each reaches its feature
+from whatever state Korvane is in), the others a weighted random action.
 
 Faults (the run stops at the first, or with --keep-going notes it,
 restarts Korvane and goes on):
@@ -95,7 +98,7 @@ STATEMENTS = {
 KEYS = ["ctrl+f", "F3", "shift+F3", "F5", "ctrl+c", "ctrl+q", "Escape", "Return", "Tab", "shift+Tab",
         "Up", "Down", "Left", "Right", "Home", "End", "Next", "Prior", "space", "Menu", "shift+F10",
         "a", "n", "r", "x", "1", "alt+l", "alt+q", "Delete", "BackSpace"]
-NEEDLES = ["row", "NULL", "label 1999", "x", "zz", "ü", "o", "7", "label", "no such thing"]
+NEEDLES = ["row", "NULL", "label 1999", "x", "zz", "Z", "o", "7", "label", "no such thing"]
 LETTERS = "abcnrxz01 "
 
 # The actions and their weights: macro actions that reach a feature, and
@@ -164,6 +167,7 @@ class Session:
         self.stray_seen = {}
         self.withheld = False
         self.need_logon = True  # a run starts with a logon
+        self.logged_on = False  # as far as the driver saw
         self.ping_serial = 0
         self.t0 = time.monotonic()
         self.d = xdisplay.Display()
@@ -400,6 +404,8 @@ class Session:
         here they would cover the grid.)"""
         self.withheld = self.blocked(w)
         try:
+            if w.get_attributes().override_redirect:
+                return  # a pop-up: it has the input already
             w.configure(stack_mode=X.Above)
             for o, t, k in self.windows():
                 if k == "window" and o.id != w.id and (t == POPUP or self.modal(o)):
@@ -431,14 +437,16 @@ class Session:
         if self.d.keycode_to_keysym(code, 0) != sym and XK.XK_Shift_L not in mod_syms:
             mod_syms.append(XK.XK_Shift_L)
         mod_codes = [self.d.keysym_to_keycode(m) for m in mod_syms]
-        for m in mod_codes:
-            xtest.fake_input(self.d, X.KeyPress, m)
-        xtest.fake_input(self.d, X.KeyPress, code)
-        xtest.fake_input(self.d, X.KeyRelease, code)
-        for m in reversed(mod_codes):
-            xtest.fake_input(self.d, X.KeyRelease, m)
-        self.flush()
-        time.sleep(0.01)
+        # Each event on its own, a few milliseconds apart, as typed: the
+        # server stamps them with distinct times (events of one instant
+        # are taken for a key's auto-repeat).
+        events = ([(X.KeyPress, m) for m in mod_codes] + [(X.KeyPress, code), (X.KeyRelease, code)]
+                  + [(X.KeyRelease, m) for m in reversed(mod_codes)])
+        for kind, c in events:
+            xtest.fake_input(self.d, kind, c)
+            self.flush()
+            time.sleep(0.002)
+        time.sleep(0.005)
 
     def key(self, combo):
         """A key by its keysym name with modifiers: 'ctrl+shift+F3', 'Return', 'a'."""
@@ -664,7 +672,7 @@ class Session:
             time.sleep(0.05)
         return "no answer box"
 
-    def act_table(self, p, n):
+    def act_table(self, p, n, db=None, table=None):
         """A table opened from the tree: mostly by the keys (a click on the root's row, then Home, '+'
         and '-' to open the chosen database alone, Down to a table), else by a click on a row."""
         w = self.main_window()
@@ -674,9 +682,10 @@ class Session:
             x, y = self.tree_point(w, 0.15, 0)
             self.click(w, x, y)
             # The databases: information_schema, kv_random, kv_scratch.
-            db = [0, 1, 1, 1, 1, 2, 2][n % 7]
-            walk = ["Home", "plus", "Down"] + ["minus", "Down"] * db + ["plus"]
-            walk += ["Down"] * (1 + (n >> 3) % (7 if db == 1 else 3))
+            if db is None:
+                db = [0, 1, 1, 1, 1, 2, 2][n % 7]
+                table = 1 + (n >> 3) % (7 if db == 1 else 3)
+            walk = ["Home", "plus", "Down"] + ["minus", "Down"] * db + ["plus"] + ["Down"] * table
             self.keys(*walk)
             how = "keys to database %d: %s" % (db, " ".join(walk))
         else:
@@ -724,7 +733,7 @@ class Session:
         self.key("ctrl+f")
         time.sleep(0.2)
         needle = NEEDLES[n % len(NEEDLES)]
-        self.type(needle.encode("ascii", "replace").decode().replace("?", "u"))
+        self.type(needle)
         for i in range(1 + (n >> 4) % 4):
             self.key(["Return", "F3", "shift+F3", "Return"][(n >> (6 + i)) % 4])
             time.sleep(0.1)
@@ -1093,8 +1102,7 @@ class Session:
     def small_table(self, n):
         """A table of kv_random opened from the tree, the 200,000 rows one time in seven."""
         self.ensure_logon()
-        k = [3, 4, 6, 7, 2, 5, 1][n % 7]
-        self.act_table([0.0, 0.5], 1 + ((k - 1) << 3))  # database 1, table k
+        self.act_table([0.0, 0.5], n, db=1, table=[3, 4, 6, 7, 2, 5, 1][n % 7])
 
     def with_p(self, p, **forced):
         q = list(p)
