@@ -77,5 +77,5 @@ if [ "$status" -ne 0 ]; then
   echo "FAIL: random input found a fault (status $status); the action log and Korvane's output are kept in $out"
   exit 1
 fi
-[ -n "$keep" ] || rm -rf "$out"
-echo "random input: no fault"
+if [ -n "$keep" ]; then echo "random input: no fault; logs kept in $out"
+else rm -rf "$out"; echo "random input: no fault (logs removed)"; fi
