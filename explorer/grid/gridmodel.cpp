@@ -188,7 +188,9 @@ int GridModel::addItem(int position, std::string_view text) {
   return row;
 }
 
-void GridModel::setNull(int row, int column) {
+void GridModel::setNull(int row, int column) { markCell(row, column, &CellColumn::setNull); }
+
+void GridModel::markCell(int row, int column, void (CellColumn::*mark)(uint32_t)) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || column < 0) return;
   if (s.sortColumn >= 0) sort(-1);
@@ -197,7 +199,7 @@ void GridModel::setNull(int row, int column) {
     CellColumn &col = s.cells[size_t(column)];
     while (col.size() <= uint32_t(row)) col.append({});  // a mark belongs to a cell
   }
-  s.cells[size_t(column)].setNull(uint32_t(row));
+  (s.cells[size_t(column)].*mark)(uint32_t(row));
   if (row < s.announced && column < columnCount()) {
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
@@ -210,16 +212,7 @@ bool GridModel::isNull(int row, int column) const {
   return s.cells[size_t(column)].isNull(s.stored(row));
 }
 
-void GridModel::setHoldsZeroBytes(int row, int column) {
-  Store &s = *store_;
-  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return;
-  if (s.sortColumn >= 0) sort(-1);
-  s.cells[size_t(column)].setHoldsZeroBytes(uint32_t(row));
-  if (row < s.announced && column < columnCount()) {
-    const QModelIndex i = index(row, column);
-    emit dataChanged(i, i);
-  }
-}
+void GridModel::setHoldsZeroBytes(int row, int column) { markCell(row, column, &CellColumn::setHoldsZeroBytes); }
 
 bool GridModel::holdsZeroBytes(int row, int column) const {
   const Store &s = *store_;

@@ -104,6 +104,10 @@ public:
   size_t memoryBytes() const;
 
 private:
+  // Sets a mark of the cell at stored `row` (the cell made empty first when
+  // it was never set); out of range, nothing.
+  void markCell(int row, int column, void (CellColumn::*mark)(uint32_t));
+
   struct Store;
   std::unique_ptr<Store> store_;
 };

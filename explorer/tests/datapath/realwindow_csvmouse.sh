@@ -51,14 +51,7 @@ for _ in $(seq 1 50); do menu=$(shown_menu) && break; sleep 0.1; done
 [ -n "$menu" ] || fail "no context menu on the grid"
 eval "$(xdotool getwindowgeometry --shell "$menu")"
 xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT - 12)) click 1
-dialog=$(window "Save as CSV") || fail "no file dialog after a click on Save as CSV…"
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 10 "$target"
-xdotool key Return
-for _ in $(seq 1 100); do [ -s "$target" ] && break; sleep 0.1; done
-[ -s "$target" ] || fail "no file at $target after Enter"
-gone "Save as CSV" || fail "the file dialog stayed"
+xs_save_as "$target"
 lines=$(wc -l <"$target")
 [ "$lines" -eq 301 ] || fail "$lines lines saved, not a header and 300 rows"
 echo "Save as CSV by the mouse: $lines lines written to '$target'"

@@ -101,14 +101,7 @@ for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done
 menu_shown || fail "no context menu on the grid"
 shot menu
 xdotool key Down Down Down Down Down Return
-dialog=$(window "Save as CSV") || fail "no file dialog after Save as CSV…"
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 10 "$target"
-xdotool key Return
-for _ in $(seq 1 100); do [ -s "$target" ] && break; sleep 0.1; done
-[ -s "$target" ] || fail "no file at $target after Enter"
-gone "Save as CSV" || fail "the file dialog stayed"
+xs_save_as "$target"
 lines=$(wc -l <"$target")
 [ "$lines" -eq 501 ] || fail "$lines lines saved, not a header and 500 rows"
 [ "$(head -n 2 "$target")" = "$(printf 'id,name\r\n10,row 500\r')" ] || fail "the file does not start with the header and the sorted first row"

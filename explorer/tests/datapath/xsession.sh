@@ -210,3 +210,18 @@ xs_logon() {
   gone OK || fail "the success message stayed"
   gone Login || fail "the logon dialog stayed open"
 }
+
+# xs_save_as PATH: answers the "Save as CSV" file dialog that was just
+# asked for with PATH typed and Enter; waits for the file and for the
+# dialog to go.
+xs_save_as() {
+  local dialog
+  dialog=$(window "Save as CSV") || fail "no file dialog after Save as CSV…"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+  for _ in $(seq 1 100); do [ -s "$1" ] && break; sleep 0.1; done
+  [ -s "$1" ] || fail "no file at $1 after Enter"
+  gone "Save as CSV" || fail "the file dialog stayed"
+}

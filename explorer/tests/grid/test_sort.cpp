@@ -98,6 +98,7 @@ TEST(GridSort, TheColumnsKindDecidesTheOrder) {
     toolkit::ColumnKind kind;
     std::vector<Cell> values;
     std::vector<int> ascending;
+    std::vector<int> descending = {};  // none: ascending reversed (no ties)
   };
   using K = toolkit::ColumnKind;
   const Case cases[] = {
@@ -117,7 +118,7 @@ TEST(GridSort, TheColumnsKindDecidesTheOrder) {
       {"bytes, unsigned and not folded", K::Bytes,
        {"\xFF", "a", "B", "\x7F", std::string("\0", 1), "A"},
        {4, 5, 2, 1, 3, 0}},
-      {"texts folded", K::Text, {"b", "B", "a", "\xC3\xA9"}, {2, 0, 1, 3}},
+      {"texts folded, ties in stored order both ways", K::Text, {"b", "B", "a", "\xC3\xA9"}, {2, 0, 1, 3}, {3, 0, 1, 2}},
   };
   GridModel m;
   for (const Case &c : cases) {
@@ -126,9 +127,10 @@ TEST(GridSort, TheColumnsKindDecidesTheOrder) {
     m.setColumnKind(1, c.kind);
     m.sort(1, Qt::AscendingOrder);
     EXPECT_EQ(shownRows(m), c.ascending);
-    std::vector<int> descending(c.ascending.rbegin(), c.ascending.rend());
+    const std::vector<int> descending =
+        c.descending.empty() ? std::vector<int>(c.ascending.rbegin(), c.ascending.rend()) : c.descending;
     m.sort(1, Qt::DescendingOrder);
-    if (c.what != std::string("texts folded")) EXPECT_EQ(shownRows(m), descending);
+    EXPECT_EQ(shownRows(m), descending);
   }
 }
 
