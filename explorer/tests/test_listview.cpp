@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QListView>
 #include <QSignalSpy>
@@ -318,7 +318,10 @@ TEST(ListView, DoubleClickOnACellOpensAViewerWithTheWholeValue) {
   EXPECT_TRUE(viewer->isWindow());
   EXPECT_EQ(viewer->windowTitle(), "c2");
   EXPECT_TRUE(viewer->isReadOnly());
-  EXPECT_TRUE(QFontInfo(viewer->font()).fixedPitch());
+  // Monospaced by its metrics (fontconfig's entry of a monospaced font may
+  // say nothing of its spacing).
+  const QFontMetricsF metrics(viewer->font());
+  EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'M'));
   EXPECT_NE(viewer->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(viewer->value(), whole);
 

@@ -1,6 +1,7 @@
 #include "toolkit/cellviewer.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QShortcut>
 #include <QTextBlock>
@@ -49,6 +50,35 @@ QString hexDump(std::string_view bytes) {
   return QString::fromStdString(dump);
 }
 
+// A font whose characters all take the same width, judged by its metrics:
+// fontconfig's entry of a monospaced font may lack the spacing property
+// (Noto Sans Mono's does), so QFontInfo::fixedPitch() can say no to one.
+bool monospaced(const QFont &font) {
+  const QFontMetricsF metrics(font);
+  const qreal advance = metrics.horizontalAdvance(u'M');
+  for (const char16_t c : {u'i', u'l', u'W', u'0', u' '})
+    if (metrics.horizontalAdvance(c) != advance) return false;
+  return advance > 0;
+}
+
+// The system's fixed font when it is monospaced, else the first family
+// that is (the usual monospaced ones first), else the system's fixed font.
+QFont monospacedFont() {
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (monospaced(fixed)) return fixed;
+  QStringList families = {QStringLiteral("monospace"), QStringLiteral("DejaVu Sans Mono"),
+                          QStringLiteral("Noto Sans Mono"), QStringLiteral("Liberation Mono"),
+                          QStringLiteral("Courier New"), QStringLiteral("Courier")};
+  families += QFontDatabase::families();
+  for (const QString &family : families) {
+    QFont font = fixed;
+    font.setFamily(family);
+    font.setStyleHint(QFont::TypeWriter);
+    if (monospaced(font)) return font;
+  }
+  return fixed;
+}
+
 }  // namespace
 
 CellViewer::CellViewer(const QString &title, std::optional<std::string_view> value, QWidget *parent, bool bytes)
@@ -62,7 +92,7 @@ CellViewer::CellViewer(const QString &title, std::optional<std::string_view> val
   if (null_) setPlaceholderText(NullToolTip);
   setReadOnly(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setFont(monospacedFont());
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   resize(720, 480);
