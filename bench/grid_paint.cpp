@@ -2,7 +2,7 @@
 // is filled as a result grid (four columns, 40 rows) with one cell of the
 // given size in the second column of the first row, then:
 //   - paint: the visible rows painted, first paint after the fill and the
-//     median of 10 repaints;
+//     median of 10 repaints; again with the column as one of bytes (hex);
 //   - size hint: the delegate's size hint of the big cell, and the view's
 //     size hint for its column (what a fit-to-contents asks);
 //   - the cell viewer of a double-click: opened and painted, moved to the
@@ -117,6 +117,10 @@ int main(int argc, char **argv) {
     // repaint() paints the viewport at once, into the window's backing store.
     print("first paint after the fill", timeOnce([&] { view->viewport()->repaint(); }));
     print("paint (median of 10)", median(10, [&] { view->viewport()->repaint(); }));
+    // The same cell in a column of bytes, which shows as hex.
+    lv.model()->setColumnKind(1, toolkit::ColumnKind::Bytes);
+    print("paint as bytes (hex, median of 10)", median(10, [&] { view->viewport()->repaint(); }));
+    lv.model()->setColumnKind(1, toolkit::ColumnKind::Unknown);
 
     toolkit::CellViewer *viewer = nullptr;
     print("viewer: open", timeOnce([&] { viewer = new toolkit::CellViewer("value", big, &lv); }));

@@ -166,6 +166,9 @@ private:
 // whatever the cell's length.
 inline constexpr size_t CellDisplayChars = 300;
 std::string_view displayPrefix(std::string_view cell, size_t maxChars = CellDisplayChars);
+// A value of bytes shows as hex (appendHexText, columntype.h) of at most
+// its first CellDisplayBytes, as many hex digits as a text's characters.
+inline constexpr size_t CellDisplayBytes = CellDisplayChars / 2;
 
 // Length of the line break at the start of `s`, 0 if there is none. Line
 // breaks as Unicode counts them: LF, CR, CR LF, VT, FF, NEL, LS and PS.

@@ -14,6 +14,20 @@ enum : int32_t {
 constexpr int32_t BinaryCharset = 63;  // bytes, no text (numbers and dates come in it too)
 }  // namespace
 
+void appendHexText(std::string &out, std::string_view bytes) {
+  if (bytes.empty()) return;
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const size_t at = out.size();
+  out.resize(at + 2 + 2 * bytes.size());
+  char *p = out.data() + at;
+  *p++ = '0';
+  *p++ = 'x';
+  for (const char c : bytes) {
+    *p++ = Digits[uint8_t(c) >> 4];
+    *p++ = Digits[uint8_t(c) & 15];
+  }
+}
+
 ColumnKind columnKind(int32_t type, int32_t, int32_t charset) {
   switch (type) {
     case Decimal: case NewDecimal: case Tiny: case Short: case Int24: case Long: case LongLong: case Float:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace toolkit {
 
@@ -18,5 +20,10 @@ enum class ColumnKind : uint8_t {
 // that the bridge reports (Q_fnFieldType, Q_fnFieldFlags,
 // Q_fnFieldCharset); a type of -1 (none told) is Unknown.
 ColumnKind columnKind(int32_t type, int32_t flags, int32_t charset);
+
+// A value of a column of bytes as text, the way the grid shows, copies and
+// saves it: "0x" and two upper-case hex digits a byte (0x00FF); nothing
+// for no bytes.
+void appendHexText(std::string &out, std::string_view bytes);
 
 }  // namespace toolkit

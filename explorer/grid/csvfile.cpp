@@ -47,20 +47,8 @@ void appendCsvField(std::string &out, std::string_view field) {
 }
 
 void appendCsvHexField(std::string &out, std::string_view field) {
-  if (field.empty()) {
-    out += "\"\"";
-    return;
-  }
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  const size_t at = out.size();
-  out.resize(at + 2 + 2 * field.size());
-  char *p = out.data() + at;
-  *p++ = '0';
-  *p++ = 'x';
-  for (const char c : field) {
-    *p++ = Digits[uint8_t(c) >> 4];
-    *p++ = Digits[uint8_t(c) & 15];
-  }
+  if (field.empty()) out += "\"\"";
+  else appendHexText(out, field);
 }
 
 QString writeCsv(const GridModel &model, const QString &path, const std::function<void(int percent)> &progress) {

@@ -57,6 +57,16 @@ QString displayText(std::string_view cell, bool holdsZeroBytes = false) {
   return text;
 }
 
+// What a row shows of a value of bytes: the hex of its start, with "…"
+// when more bytes follow.
+QString hexDisplayText(std::string_view cell) {
+  std::string hex;
+  appendHexText(hex, cell.substr(0, CellDisplayBytes));
+  QString text = QString::fromLatin1(hex.data(), qsizetype(hex.size()));
+  if (cell.size() > CellDisplayBytes) text += u'\u2026';
+  return text;
+}
+
 // A tooltip's preview of a cell: its first lines, a longer line cut into
 // lines of 100 characters, at most 10 lines; "…" when the cell goes on.
 QString previewText(std::string_view cell) {
@@ -79,15 +89,23 @@ QString previewText(std::string_view cell) {
 QVariant GridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
   const bool null = isNull(index.row(), index.column());
-  const bool zeros = !null && holdsZeroBytes(index.row(), index.column());
+  // A value of bytes shows whole as hex, its zero bytes too.
+  const bool bytes = columnKind(index.column()) == ColumnKind::Bytes;
+  const bool zeros = !null && !bytes && holdsZeroBytes(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
-      return null ? NullText : displayText(cellBytes(index.row(), index.column()), zeros);
+      if (null) return NullText;
+      if (bytes) return hexDisplayText(cellBytes(index.row(), index.column()));
+      return displayText(cellBytes(index.row(), index.column()), zeros);
     case Qt::ToolTipRole: {
       if (null) return NullToolTip;
       if (zeros) return ZeroBytesToolTip;
       const std::string_view cell = cellBytes(index.row(), index.column());
-      return cell.empty() ? QVariant() : previewText(cell);
+      if (cell.empty()) return {};
+      if (bytes)
+        return hexDisplayText(cell) + u'\n' + QString::number(cell.size()) +
+               (cell.size() == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+      return previewText(cell);
     }
     case Qt::FontRole: {
       if (!null && !zeros) return {};

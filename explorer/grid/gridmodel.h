@@ -44,7 +44,10 @@ public:
   // placeholder grey), its tooltip "NULL (no value)"; a text 'NULL' shows
   // as any other value. A value marked as holding zero bytes shows up to
   // the first of them, underlined in the palette's link colour, with
-  // ZeroBytesToolTip. TextAlignmentRole: a Number column's cells right.
+  // ZeroBytesToolTip. A value of a column of bytes (ColumnKind::Bytes)
+  // shows as 0x and the upper-case hex of its first CellDisplayBytes,
+  // "…" when more follow; its tooltip adds how many bytes it has.
+  // TextAlignmentRole: a Number column's cells right.
   QVariant data(const QModelIndex &index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 

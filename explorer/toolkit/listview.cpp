@@ -252,7 +252,10 @@ QString ListViewControl::selectedRowsText(bool withColumnNames) const {
     if (row != *rows.begin()) text += '\n';
     for (int c = 0; c < model_->columnCount(); ++c) {
       if (c > 0) text += '\t';
-      text += model_->cellBytes(row, c);
+      if (model_->columnKind(c) == ColumnKind::Bytes && !model_->isNull(row, c))
+        appendHexText(text, model_->cellBytes(row, c));  // as the row shows it, whole
+      else
+        text += model_->cellBytes(row, c);
     }
   }
   return names + QString::fromStdString(text);

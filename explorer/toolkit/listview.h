@@ -61,7 +61,8 @@ public:
   // A row shows only the start of each cell; the whole values stay
   // reachable. Ctrl+C puts the selected rows on the clipboard as
   // tab-separated text, a line per row in the view's order, every cell
-  // whole (a NULL as the text "NULL"); with column names, a line of them
+  // whole (a NULL as the text "NULL", a value of a column of bytes as 0x
+  // and its hex, appendHexText); with column names, a line of them
   // first. A double-click on a cell opens a CellViewer (cellviewer.h) with
   // its whole value.
   QString selectedRowsText(bool withColumnNames = false) const;

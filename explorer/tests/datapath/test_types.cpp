@@ -5,7 +5,9 @@
 // and which is valid UTF-8. Against the real server.
 #include <gmock/gmock.h>
 
+#include <QAbstractItemView>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -166,6 +168,35 @@ TEST_F(Types, ASavedCsvHoldsTheServersBytesAndIsUtf8) {
       EXPECT_EQ(saved[size_t(c)], expected) << "column " << c;
     }
   }
+}
+
+// A binary value shows as 0x and the server's HEX() of it (a key that
+// starts with a zero byte, as many UUID keys do, too); copying gives that
+// text. The grid's tooltip tells how many bytes there are.
+TEST_F(Types, BinaryValuesShowAndCopyAs0xAndTheServersHex) {
+  open("bytes");
+  ASSERT_EQ(grid()->rowCount(), 6);
+  const QStringList hexes = QString::fromStdString(
+                                TestDb::scalar("SELECT GROUP_CONCAT(CONCAT_WS(':', IFNULL(HEX(b), '-'), IFNULL(HEX(bl), "
+                                               "'-'), IFNULL(HEX(CONCAT(bt)), '-')) ORDER BY id SEPARATOR ';') "
+                                               "FROM kv_types.bytes WHERE id < 6"))
+                                .split(u';');
+  ASSERT_EQ(hexes.size(), 5);
+  for (int r = 0; r < 5; ++r) {
+    const QStringList server = hexes[r].split(u':');
+    for (int c : {2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+      const QString hex = server[c - 2];
+      const QString expected = hex == "-" ? "NULL" : hex.isEmpty() ? "" : "0x" + hex;
+      EXPECT_EQ(grid()->data(grid()->index(r, c), Qt::DisplayRole).toString(), expected);
+      EXPECT_EQ(grid()->isNull(r, c), hex == "-");
+    }
+  }
+  EXPECT_EQ(grid()->data(grid()->index(0, 2), Qt::ToolTipRole).toString(), "0x00FF00\n3 bytes");
+  main->ListView->currentView()->setCurrentIndex(grid()->index(0, 0));
+  main->ListView->currentView()->selectionModel()->select(grid()->index(0, 0),
+                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(main->ListView->selectedRowsText(), QString("1\tabc") + QChar(0) + "def\t0x00FF00\t\t0x0AAA");
 }
 
 TEST_F(Types, ZeroBytesAreKeptShownUpToTheFirstAndViewedWhole) {
