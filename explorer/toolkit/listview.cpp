@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -348,6 +349,17 @@ void ListViewControl::showContextMenu(const QModelIndex &cell, const QPoint &glo
 
 namespace {
 
+// QFileDialog keeps its own state (history, last folder, sidebar, view) in
+// Qt's per-user settings, QtProject.conf, written when the dialog goes.
+// Korvane writes no file but its settings and what the user saves: while
+// one of these lives, Qt's own settings have a folder under a file, where
+// no file can be made, and a dialog starts without a history. (Korvane's
+// settings are INI files of a path of their own, which this leaves alone.)
+struct NoQtSettingsFile {
+  NoQtSettingsFile() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null/none")); }
+  ~NoQtSettingsFile() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString()); }
+};
+
 ListViewControl::SavePathPrompt &savePathPrompt() {
   static ListViewControl::SavePathPrompt prompt;
   return prompt;
@@ -365,6 +377,7 @@ void ListViewControl::saveCsvAs() {
   if (savePathPrompt()) {
     path = savePathPrompt()(suggested);
   } else {
+    const NoQtSettingsFile noQtSettings;  // outlives the dialog, which writes as it goes
     QFileDialog dialog(this, tr("Save as CSV"), suggested, tr("CSV files (*.csv)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

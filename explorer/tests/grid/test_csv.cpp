@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -258,6 +262,48 @@ TEST(GridCsv, AFailedSaveLeavesNothingBehindAndSaysWhy) {
     }();
     c.undo();
   }
+}
+
+// Every file under the private home (the test's HOME and XDG folders).
+QStringList filesAtHome() {
+  QStringList files;
+  QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  files.sort();
+  return files;
+}
+
+// The real Save as CSV dialog, answered as a person would: the file it
+// saves is the one file written, also when it is cancelled first (no
+// state of the dialog kept anywhere, e.g. ~/.config/QtProject.conf).
+TEST(GridCsv, TheSaveDialogWritesNothingButTheSavedFile) {
+  Grid g({{"1", "Earth", Null}});
+  QTemporaryDir dir(QDir::home().filePath("saved-XXXXXX"));
+  const QString path = dir.filePath("out.csv");
+  const QStringList before = filesAtHome();
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+      if (!dialog || answered) return;
+      answered = true;
+      dialog->setDirectory(dir.path());
+      if (!accept) return dialog->reject();
+      dialog->findChild<QLineEdit *>("fileNameEdit")->setText(QFileInfo(path).fileName());
+      static_cast<QDialog *>(dialog)->accept();  // as the Save button does
+    });
+    poll.start(20);
+    g.lv.saveCsvAs();
+    EXPECT_TRUE(answered);
+    QApplication::processEvents();
+    QStringList expected = before;
+    if (accept) expected << path;
+    expected.sort();
+    EXPECT_EQ(filesAtHome(), expected);
+  }
+  EXPECT_EQ(readFile(path), "c0,c1,c2\r\n1,Earth,\r\n");
 }
 
 }  // namespace
