@@ -132,6 +132,32 @@ TEST(GridFind, AValueIsFoundAmongManyCellsAndNeverAcrossTwo) {
   EXPECT_FALSE(toolkit::GridFinder(m).find("earth", {}, false).isValid());
 }
 
+// Typing in the grid starts no search of the rows (the views' type-ahead
+// would read every row at each key): a letter leaves the current row where
+// it is, in the report view and in the list and icon modes alike.
+TEST(GridFind, ALetterTypedInTheGridDoesNotMoveTheCurrentRow) {
+  Grid g({{"alpha", "1", "x"}, {"beta", "2", "x"}, {"bravo", "3", "x"}, {"charlie", "4", "x"}, {" space", "5", "x"}});
+  // Each text typed apart from the last: a type-ahead would take each as a
+  // search of its own (keys more than 1 ms apart).
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(1);
+  for (int mode : {int(ListViewControl::Report), int(ListViewControl::List), int(ListViewControl::SmallIcons),
+                   int(ListViewControl::LargeIcons)}) {
+    SCOPED_TRACE(mode);
+    g.lv.setView(mode);
+    QAbstractItemView *view = g.lv.currentView();
+    view->setFocus();
+    for (const char *typed : {"b", "c", "bra", "C", " "}) {
+      SCOPED_TRACE(typed);
+      view->setCurrentIndex(g.lv.model()->index(0, 0));
+      QTest::qWait(5);
+      QTest::keyClicks(view, typed);
+      EXPECT_EQ(view->currentIndex().row(), 0);
+    }
+  }
+  QApplication::setKeyboardInputInterval(interval);
+}
+
 // A grid and its find bar, driven by keys.
 struct FindGrid : Grid {
   using Grid::Grid;

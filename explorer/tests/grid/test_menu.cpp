@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "gridtest.h"
@@ -78,6 +79,37 @@ TEST(GridMenu, TheRightButtonOpensTheItemsOnTheCellUnderIt) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isNull());
   delete viewer;
+}
+
+// The menu is one for the life of the grid, filled anew at each opening:
+// opened again and again, by the mouse and by the keyboard, it holds each
+// item once, and a chosen item acts once.
+TEST(GridMenu, OpenedManyTimesItHoldsEachItemOnce) {
+  Grid g(rows);
+  QStringList first;
+  int entries = -1;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    if (i % 2) {
+      g.click(1, 1);
+      QTest::keyClick(g.view(), Qt::Key_Menu);
+    } else {
+      rightClick(g, 1, 1);
+    }
+    QMenu *menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QStringList texts = itemTexts(menu);
+    EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << texts.join(", ").toStdString();
+    if (i == 0) first = texts, entries = int(menu->actions().size());
+    EXPECT_EQ(texts, first);
+    EXPECT_EQ(menu->actions().size(), entries) << "separators included";
+    menu->hide();
+    QApplication::processEvents();
+  }
+  rightClick(g, 1, 1);
+  choose("View value\u2026");
+  EXPECT_EQ(g.lv.findChildren<CellViewer *>().size(), 1) << "one viewer for one choice";
+  qDeleteAll(g.lv.findChildren<CellViewer *>());
 }
 
 TEST(GridMenu, CopyItemsGiveTheSelectedRowsWithAndWithoutNames) {
