@@ -51,7 +51,12 @@ protected:
         " (4, 'plain, \"quoted\"', X'C0AF', X'E2828C', b'111111111111'),"
         " (5, '', X'6869', X'00', b'1');"
         "INSERT INTO kv_types.bytes SELECT 6, 'every byte', UNHEX(GROUP_CONCAT(LPAD(HEX(seq), 2, '0') SEPARATOR '')),"
-        " NULL, NULL FROM kv_types.seq_0_to_255;");
+        " NULL, NULL FROM kv_types.seq_0_to_255;"
+        // Numbers one double cannot tell apart, about a power of ten.
+        "CREATE TABLE kv_types.close (id INT, d DECIMAL(30,20), u BIGINT UNSIGNED);"
+        "INSERT INTO kv_types.close VALUES (1, 10, 10000000000000000001),"
+        " (2, 9.99999999999999999999, 9999999999999999998), (3, 10.00000000000000000001, 10000000000000000000),"
+        " (4, 9.99999999999999999998, 9999999999999999999);");
     makeUser(User, Password, "kv_types.*");
   }
   static void TearDownTestSuite() {
@@ -104,6 +109,28 @@ TEST_F(Types, EachColumnSortsByItsTypeAndNumbersAlignRight) {
   for (const char *column : {"code", "day", "b"})
     EXPECT_FALSE(grid()->data(grid()->index(0, int(headers().indexOf(column))), Qt::TextAlignmentRole).isValid())
         << column;
+}
+
+// Decimals of 20 places about 10 and unsigned 64-bit integers about 10^19:
+// a double holds each group as one value; the sort orders them as the
+// server's ORDER BY does, both ways.
+TEST_F(Types, NumbersADoubleCannotTellApartSortAsTheServerOrdersThem) {
+  open("close");
+  ASSERT_EQ(grid()->rowCount(), 4);
+  for (const char *column : {"d", "u"}) {
+    for (const char *direction : {"ASC", "DESC"}) {
+      SCOPED_TRACE(std::string(column) + " " + direction);
+      grid()->sort(int(headers().indexOf(column)),
+                   std::string(direction) == "ASC" ? Qt::AscendingOrder : Qt::DescendingOrder);
+      const QStringList server = QString::fromStdString(
+                                     TestDb::scalar(std::string("SELECT GROUP_CONCAT(id ORDER BY ") + column + " " +
+                                                    direction + " SEPARATOR ',') FROM kv_types.close"))
+                                     .split(u',');
+      EXPECT_EQ(idsShown(), server);
+      EXPECT_NE(server, QStringList({"1", "2", "3", "4"})) << "the table's order is no sort";
+    }
+  }
+  grid()->sort(-1);
 }
 
 // Every field of the saved file, parsed, against the server's own bytes;
