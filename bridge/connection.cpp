@@ -10,6 +10,32 @@ using quarvo::state;
 
 namespace {
 
+// When the client library runs out of memory while it stores a result, it
+// gives up with CR_OUT_OF_MEMORY and leaves the rest of the rows on the
+// link, where the next statement would read them as its own answer. This
+// reads them one packet at a time, keeping none, up to the end of the
+// result: the packet the library itself takes for the end, 0xFE and
+// shorter than 8 bytes. (Whether more results follow, as in a CALL, the
+// result's header already said.) False when the link broke meanwhile; it
+// is then no longer in step.
+bool drainRows(MYSQL *link) {
+  for (;;) {
+    const unsigned long length = mysql_net_read_packet(link);
+    if (length == packet_error) return false;
+    const unsigned char *packet = link->net.read_pos;
+    if (length >= 1 && packet[0] == 254 && length < 8) return true;
+  }
+}
+
+// A link that cannot be put back in step is closed. An unconnected object
+// stays held, as after a failed logon: the next statement is refused by
+// number as a lost link (CR_SERVER_GONE_ERROR), and a new logon or a
+// reconnect starts afresh.
+void closeOutOfStep() {
+  mysql_close(state.connection);
+  state.connection = mysql_init(nullptr);
+}
+
 // A CALL answers with its result sets and then the procedure's closing
 // status. The first result is the statement's; the rest are taken and
 // dropped so that the link is ready for the next statement. False when
@@ -25,6 +51,17 @@ bool dropFurtherResults(MYSQL *link) {
   return true;
 }
 
+// After the client library gave up on a result for want of memory: its
+// rows read and dropped, then any further results, so that the next
+// statement reads its own answer; the link closed when that fails.
+void recoverFromOutOfMemory(MYSQL *link) {
+  if (!drainRows(link) || !dropFurtherResults(link)) closeOutOfStep();
+}
+
+
+// The character set of every link (see speakUtf8mb4).
+constexpr char kCharacterSet[] = "utf8mb4";
+
 // A host that takes the connection but never speaks gives up after this
 // long, unless the option files say otherwise.
 constexpr unsigned int kConnectTimeoutSeconds = 10;
@@ -37,8 +74,18 @@ constexpr unsigned int kConnectTimeoutSeconds = 10;
 // user, password and a non-zero port given to the connect win over theirs.
 void prepare(MYSQL *link) {
   mysql_optionsv(link, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  mysql_optionsv(link, MYSQL_SET_CHARSET_NAME, kCharacterSet);
   mysql_optionsv(link, MYSQL_READ_DEFAULT_GROUP, "korvane");
   mysql_ssl_set(link, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Every text crosses the bridge as UTF-8, whatever character set the
+// option files ask for (default-character-set): the link speaks utf8mb4.
+// The connect asks for it in its handshake, which sends no statement; only
+// when the files chose another set is it changed afterwards (SET NAMES).
+// A server that cannot is still used: a reader tells UTF-8 by the bytes.
+void speakUtf8mb4(MYSQL *link) {
+  if (std::strcmp(mysql_character_set_name(link), kCharacterSet) != 0) mysql_set_character_set(link, kCharacterSet);
 }
 
 // Keeps the message and the number of a refusal for Q_fnLastError and
@@ -70,6 +117,7 @@ int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, i
     keepError(state.connection);
     return 0;
   }
+  speakUtf8mb4(state.connection);
   forgetError();
   return 1;
 }
@@ -84,6 +132,9 @@ int32_t Q_TrimitQuery(const char *MyQuery) {
   if (!MyQuery) MyQuery = "";
   if (mysql_real_query(link, MyQuery, std::strlen(MyQuery)) != 0) {
     keepError(link);
+    // Out of memory for the result's header: where its packets end is not
+    // known, so the link cannot be put back in step.
+    if (state.lastErrorCode == CR_OUT_OF_MEMORY) closeOutOfStep();
     return QUARVO_REFUSED;
   }
   MYSQL_RES *result = mysql_store_result(link);
@@ -92,8 +143,9 @@ int32_t Q_TrimitQuery(const char *MyQuery) {
   // A dropped link also clears the field count, hence the error number.
   const bool lost = !result && (mysql_field_count(link) != 0 || mysql_errno(link) != 0);
   if (lost || !dropFurtherResults(link)) {
-    keepError(link);
+    keepError(link);  // the first failure is the one to tell
     if (result) mysql_free_result(result);
+    if (state.lastErrorCode == CR_OUT_OF_MEMORY) recoverFromOutOfMemory(link);
     return QUARVO_REFUSED;
   }
   forgetError();

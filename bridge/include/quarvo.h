@@ -99,7 +99,13 @@ extern "C" {
  * ssl-verify-server-cert=1 and ssl-ca in the files the server's
  * certificate and name are verified, and a server without TLS is refused.
  * A host that never answers is given up after connect-timeout from the
- * files, else 10 seconds. */
+ * files, else 10 seconds.
+ *
+ * The link speaks utf8mb4, whatever default-character-set the files name:
+ * the connect asks for it in its handshake, and only when the files chose
+ * another set is it changed after the connect (SET NAMES utf8mb4, the one
+ * statement the bridge sends of its own). A statement of the caller's can
+ * still change it (SET NAMES latin1): texts then arrive in that set. */
 QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, int32_t port);
 
 /* Sends a statement exactly as given (up to its NUL; nothing added or
@@ -109,7 +115,17 @@ QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User, const char
  * when a statement with columns gives no result (link lost mid-transfer,
  * out of memory), -2 when no connection object is held. A statement that
  * answers with several results (CALL) keeps the first; the others are
- * taken and dropped, and a failure among them gives -1. */
+ * taken and dropped, and a failure among them gives -1.
+ *
+ * Out of memory: when the client library cannot hold a result it gives up
+ * (Q_fnLastErrorCode 2008, CR_OUT_OF_MEMORY) with the rest of the rows
+ * still on the link. The bridge then reads and drops them, and any further
+ * results, before it returns -1: the link stays in step, the session (its
+ * current database, its variables) stays the same, and the next statement
+ * gets its own result or its own refusal. Should that reading fail, or the
+ * library run out of memory for a result's header already, the link is
+ * closed and an unconnected object is held, as after a refused logon: the
+ * next statement gives -1 with 2006 (CR_SERVER_GONE_ERROR), a lost link. */
 QUARVO_API int32_t Q_TrimitQuery(const char *MyQuery);
 
 /* Sets RowCounter and ColumnCounter to 0 and releases the stored result,

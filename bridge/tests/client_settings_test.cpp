@@ -199,6 +199,31 @@ TEST_F(ClientSettingsTest, TheFilesDatabaseAndSocketAreUsed) {
   TestDb::exec("DROP DATABASE qv_from_the_files;");
 }
 
+// The link speaks utf8mb4 whatever character set the files name: a text
+// arrives as its UTF-8 bytes.
+TEST_F(ClientSettingsTest, TheLinkSpeaksUtf8mb4WhateverTheFilesSay) {
+  for (const char *files : {"", "[client]\ndefault-character-set=latin1\n", "[korvane]\ndefault-character-set=ascii\n",
+                            "[client-mariadb]\ndefault-character-set=cp1251\n"}) {
+    SCOPED_TRACE(files);
+    [&] {
+      OptionFile file(files);
+      ASSERT_EQ(logOn(TestDb::user(), TestDb::port()), 1) << lastError();
+      EXPECT_EQ(scalar("SELECT CONCAT_WS(',', @@character_set_client, @@character_set_connection, "
+                       "@@character_set_results)"),
+                "utf8mb4,utf8mb4,utf8mb4");
+      EXPECT_EQ(scalar("SELECT HEX(CONVERT(_utf8mb4 0xC3A9F09F9880 USING utf8mb4)), _utf8mb4 0xC3A9F09F9880"),
+                "C3A9F09F9880");
+      send("SELECT _utf8mb4 0xC3A9F09F9880");
+      Q_fnNrRows();
+      Q_fnNrFields();
+      Q_fnCounter(1, 1);
+      EXPECT_EQ(fetchRow(), "\xC3\xA9\xF0\x9F\x98\x80");
+    }();
+    Q_FreeMe();
+    Q_fnClose();
+  }
+}
+
 // With ssl-ca in the files the server's certificate must chain to that CA;
 // with ssl-verify-server-cert=1 also a server without TLS is refused.
 TEST_F(ClientSettingsTest, ServerCertificateVerifiedWhenTheFilesAskForIt) {
