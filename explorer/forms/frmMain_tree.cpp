@@ -150,7 +150,10 @@ void frmMain::LoadTree(const int32_t &NrR, const int32_t &NrC) {
     for (int32_t k = 1; k <= NrC; ++k) {
       Q_fnCounter(j, k);
       const QString value = names.fetchRow();
-      if (value.compare(previous, Qt::CaseInsensitive) != 0) {
+      // Exactly, letter case included: on a server that tells a0Case from
+      // a0case (lower_case_table_names=0, the Linux default) they are two
+      // databases, and a server that does not lists only one of them.
+      if (value != previous) {
         previous = value;
         ++count;
         lastKey = uniqueKey(Tree, value + QString::number(count));

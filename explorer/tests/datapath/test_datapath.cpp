@@ -304,16 +304,17 @@ TEST_F(DataPath, ConnectWhileConnectedOnlyWarns) {
 
 TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
   logonAsTestUser();
-  // Names as a server could list them: a case repeat, a name that comes
-  // back later, an empty first name, and a key collision (db1 + 1 = db11,
-  // db + 11 = db11).
+  // Names as a server could list them: names that differ only in case
+  // (two databases), a name that comes back later, an empty first name,
+  // and a key collision (db1 + 1 = db11, db + 11 = db11).
   struct Case {
     const char *names;
     QStringList texts;
     QStringList keys;
   };
   const std::vector<Case> cases = {
-      {"SELECT 'Test' UNION ALL SELECT 'test' UNION ALL SELECT 'x'", {"Test", "x"}, {"Test1", "x2"}},
+      {"SELECT 'Test' UNION ALL SELECT 'test' UNION ALL SELECT 'x'", {"Test", "test", "x"}, {"Test1", "test2", "x3"}},
+      {"SELECT 'x' UNION ALL SELECT 'x' UNION ALL SELECT 'y'", {"x", "y"}, {"x1", "y2"}},
       {"SELECT 'a' UNION ALL SELECT 'b' UNION ALL SELECT 'a'", {"a", "b", "a"}, {"a1", "b2", "a3"}},
       {"SELECT '' UNION ALL SELECT 'z'", {"z"}, {"z1"}},
   };
@@ -346,6 +347,28 @@ TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
 }
 
 // ---- Table browser and grid ---------------------------------------------------
+
+// Databases whose names differ only in case are two on a server that tells
+// them apart (the Linux default): both in the tree, each with its tables.
+TEST_F(DataPath, DatabasesThatDifferOnlyInCaseAreBothInTheTree) {
+  ASSERT_EQ(TestDb::scalar("SELECT @@lower_case_table_names"), "0") << "the test server must tell a0Case from a0case";
+  TestDb::exec(
+      "DROP DATABASE IF EXISTS a0Case; DROP DATABASE IF EXISTS a0case; CREATE DATABASE a0Case; CREATE DATABASE "
+      "a0case; CREATE TABLE a0Case.t (v VARCHAR(10)); CREATE TABLE a0case.t (v VARCHAR(10)); CREATE TABLE "
+      "a0case.only_lower (n INT); INSERT INTO a0Case.t VALUES ('upper'); INSERT INTO a0case.t VALUES ('lower');");
+  logonAsTestUser();
+  ASSERT_NE(databaseNode("a0Case"), nullptr);
+  ASSERT_NE(databaseNode("a0case"), nullptr);
+  EXPECT_EQ(databaseNode("a0Case")->childCount(), 1);
+  EXPECT_EQ(databaseNode("a0case")->childCount(), 2);
+  click(tableNode("a0Case", "t"));
+  EXPECT_EQ(row(0), QStringList({"upper"}));
+  click(tableNode("a0case", "t"));
+  EXPECT_EQ(row(0), QStringList({"lower"}));
+  click(tableNode("a0case", "only_lower"));
+  EXPECT_EQ(headers(), QStringList({"n"}));
+  TestDb::exec("DROP DATABASE a0Case; DROP DATABASE a0case;");
+}
 
 TEST_F(DataPath, ClickingATableFillsTheGrid) {
   logonAsTestUser();
