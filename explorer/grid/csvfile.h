@@ -4,8 +4,9 @@
 // LF, its quotes doubled; an empty text is "" and a SQL NULL an empty
 // unquoted field. Values are written whole, from the store's bytes. A
 // column of bytes (ColumnKind::Bytes: BINARY, VARBINARY, BLOB, BIT) is
-// written as 0x and two upper-case hex digits a byte, so the file stays
-// UTF-8 and exact; an empty one is "".
+// written as 0x and two upper-case hex digits a byte, and so is a text
+// value that is not well-formed UTF-8 (a lone surrogate, another character
+// set's bytes), so the file stays UTF-8 and exact; an empty one is "".
 #pragma once
 
 #include <QString>

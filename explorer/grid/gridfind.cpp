@@ -6,51 +6,16 @@
 #include "grid/cellstore.h"
 #include "grid/gridmodel.h"
 #include "grid/gridsort.h"
+#include "grid/utf8.h"
 
 namespace toolkit {
 
 namespace {
 
-// What a malformed byte reads as: equal to no character, U+FFFD included.
-constexpr char32_t Invalid = 0xFFFFFFFF;
-
-// The next code point of UTF-8 text at `i`. A byte that does not start a
-// well-formed sequence (a stray continuation byte, a lead byte without its
-// continuation bytes, an overlong form, a surrogate, a code point past
-// U+10FFFF) reads as Invalid and counts one byte. The one decoder of find.
-char32_t decode(std::string_view s, size_t &i) {
-  const uint8_t b = uint8_t(s[i]);
-  if (b < 0x80) return ++i, b;
-  const int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-  if (extra < 0 || i + size_t(extra) >= s.size()) return ++i, Invalid;
-  char32_t c = b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const uint8_t next = uint8_t(s[i + size_t(k)]);
-    if ((next & 0xC0) != 0x80) return ++i, Invalid;
-    c = c << 6 | (next & 0x3F);
-  }
-  static constexpr char32_t Least[] = {0, 0x80, 0x800, 0x10000};  // the shortest form's least value
-  if (c < Least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return ++i, Invalid;
-  i += size_t(extra) + 1;
-  return c;
-}
-
 constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
 
 // Whether one of the eight bytes of `x` is zero.
 constexpr bool hasZeroByte(uint64_t x) { return (x - Ones) & ~x & Highs; }
-
-bool hasNonAscii(std::string_view s) {
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & Highs) return true;
-  }
-  for (; i < s.size(); ++i)
-    if (uint8_t(s[i]) >= 0x80) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -142,8 +107,8 @@ bool TextMatcher::mayHold(std::string_view bytes) const {
 bool TextMatcher::matchesDecoded(std::string_view cell) const {
   size_t k = 0;  // code points of the needle matched so far
   for (size_t i = 0; i < cell.size();) {
-    const char32_t d = decode(cell, i);
-    const char32_t c = d == Invalid ? d : QChar::toCaseFolded(d);
+    const char32_t d = decodeUtf8(cell, i);
+    const char32_t c = d == InvalidUtf8 ? d : QChar::toCaseFolded(d);
     while (k > 0 && c != folded_[k]) k = border_[k - 1];
     if (c == folded_[k] && ++k == folded_.size()) return true;
   }

@@ -9,6 +9,7 @@
 #include "grid/csvfile.h"
 #include "grid/gridmodel.h"
 #include "grid/gridsort.h"
+#include "grid/utf8.h"
 #include "state/statements.h"
 
 namespace toolkit {
@@ -222,7 +223,10 @@ public:
         for (size_t c = 0; c < columns(); ++c) {
           if (c > 0) out += ',';
           if (cells[c].null) continue;
-          if (bytes(c)) appendCsvHexField(out, cells[c].bytes());
+          // A text that is not UTF-8 (a lone surrogate, or another
+          // character set's bytes after a SET NAMES) is written as bytes
+          // are, so that the file stays UTF-8 and exact.
+          if (bytes(c) || !isUtf8(cells[c].bytes())) appendCsvHexField(out, cells[c].bytes());
           else appendCsvField(out, cells[c].bytes());
         }
         out += "\r\n";

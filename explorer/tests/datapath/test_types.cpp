@@ -56,7 +56,10 @@ protected:
         "CREATE TABLE kv_types.close (id INT, d DECIMAL(30,20), u BIGINT UNSIGNED);"
         "INSERT INTO kv_types.close VALUES (1, 10, 10000000000000000001),"
         " (2, 9.99999999999999999999, 9999999999999999998), (3, 10.00000000000000000001, 10000000000000000000),"
-        " (4, 9.99999999999999999998, 9999999999999999999);");
+        " (4, 9.99999999999999999998, 9999999999999999999);"
+        "CREATE TABLE kv_types.texts (id INT, t VARCHAR(20) CHARACTER SET utf8mb4);"
+        "INSERT INTO kv_types.texts VALUES (1, 'caf\u00e9'), (2, 'plain'), (3, NULL), (4, '\u00dcn\u00ef, \"q\"'),"
+        " (5, '');");
     makeUser(User, Password, "kv_types.*");
   }
   static void TearDownTestSuite() {
@@ -68,6 +71,49 @@ protected:
     if (!Module1::IsConnected) logon("127.0.0.1", User, Password);
     ASSERT_TRUE(Module1::IsConnected);
     click(tableNode("kv_types", table));
+  }
+
+  // The grid saved as CSV, the file's bytes.
+  QByteArray savedCsv() const {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.csv");
+    EXPECT_TRUE(main->ListView->saveCsv(path));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+
+  static bool strictUtf8(const QByteArray &bytes) {
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(strict.decode(bytes));
+    return !strict.hasError();
+  }
+
+  // Fields by RFC 4180: quoted ones may hold commas, quotes and line ends.
+  // A quoted field is given as "q:" and its text.
+  static std::vector<std::vector<std::string>> csvRecords(const QByteArray &csv) {
+    std::vector<std::vector<std::string>> records(1);
+    std::string field;
+    bool quoted = false, wasQuoted = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+      const char ch = csv[i];
+      if (quoted) {
+        if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') field += '"', ++i;
+        else if (ch == '"') quoted = false;
+        else field += ch;
+      } else if (ch == '"') {
+        quoted = wasQuoted = true;
+      } else if (ch == ',' || (ch == '\r' && csv.mid(i, 2) == "\r\n")) {
+        records.back().push_back(wasQuoted ? "q:" + field : field);
+        field.clear();
+        wasQuoted = false;
+        if (ch == '\r') ++i, records.emplace_back();
+      } else {
+        field += ch;
+      }
+    }
+    records.pop_back();  // after the last CRLF
+    return records;
   }
 
   // The ids of the rows as the view shows them.
@@ -138,38 +184,10 @@ TEST_F(Types, NumbersADoubleCannotTellApartSortAsTheServerOrdersThem) {
 TEST_F(Types, ASavedCsvHoldsTheServersBytesAndIsUtf8) {
   open("bytes");
   ASSERT_EQ(grid()->rowCount(), 6);
-  QTemporaryDir dir;
-  const QString path = dir.filePath("bytes.csv");
-  ASSERT_TRUE(main->ListView->saveCsv(path));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray csv = file.readAll();
-  QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)QString(strict.decode(csv));
-  EXPECT_FALSE(strict.hasError()) << "the file is not valid UTF-8";
+  const QByteArray csv = savedCsv();
+  EXPECT_TRUE(strictUtf8(csv)) << "the file is not valid UTF-8";
 
-  // Fields by RFC 4180: quoted ones may hold commas, quotes and line ends.
-  std::vector<std::vector<std::string>> records(1);
-  std::string field;
-  bool quoted = false, wasQuoted = false;
-  for (qsizetype i = 0; i < csv.size(); ++i) {
-    const char ch = csv[i];
-    if (quoted) {
-      if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') field += '"', ++i;
-      else if (ch == '"') quoted = false;
-      else field += ch;
-    } else if (ch == '"') {
-      quoted = wasQuoted = true;
-    } else if (ch == ',' || (ch == '\r' && csv.mid(i, 2) == "\r\n")) {
-      records.back().push_back(wasQuoted ? "q:" + field : field);
-      field.clear();
-      wasQuoted = false;
-      if (ch == '\r') ++i, records.emplace_back();
-    } else {
-      field += ch;
-    }
-  }
-  records.pop_back();  // after the last CRLF
+  const auto records = csvRecords(csv);
   ASSERT_EQ(records.size(), 7u);
   EXPECT_EQ(records[0], std::vector<std::string>({"id", "t", "b", "bl", "bt"}));
 
@@ -224,6 +242,60 @@ TEST_F(Types, BinaryValuesShowAndCopyAs0xAndTheServersHex) {
   main->ListView->currentView()->selectionModel()->select(grid()->index(0, 0),
                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   EXPECT_EQ(main->ListView->selectedRowsText(), QString("1\tabc") + QChar(0) + "def\t0x00FF00\t\t0x0AAA");
+}
+
+// A text that arrives as no UTF-8 (a lone surrogate, or latin1 bytes after
+// a SET NAMES from the query dialog) is saved as its bytes, 0x and hex, as
+// a binary value is: the file is strict UTF-8 and each field, parsed, is
+// the server's bytes (HEX() of the same values in the same character set).
+TEST_F(Types, TextThatIsNotUtf8IsSavedAsItsBytes) {
+  open("texts");
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  const struct {
+    const char *setNames, *select, *hexes;
+  } cases[] = {
+      {nullptr, "SELECT _ucs2 0xD800 AS s, CONCAT('a', _ucs2 0xDFFF, 'b') AS m, 'caf\u00e9' AS ok",
+       "SELECT CONCAT_WS(':', HEX(CONVERT(_ucs2 0xD800 USING utf8mb4)), HEX(CONVERT(CONCAT('a', _ucs2 0xDFFF, 'b') USING "
+       "utf8mb4)), HEX(CONVERT('caf\u00e9' USING utf8mb4)))"},
+      {"SET NAMES latin1", "SELECT t FROM kv_types.texts ORDER BY id",
+       "SELECT GROUP_CONCAT(IFNULL(HEX(CONVERT(t USING latin1)), '-') ORDER BY id SEPARATOR ':') FROM kv_types.texts"},
+  };
+  // Typed as a paste would (the test's key clicks are ASCII only).
+  const auto sendText = [&](const char *statement) {
+    q->txtQuery->setText(QString::fromUtf8(statement));
+    QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.select);
+    if (c.setNames) sendText(c.setNames);
+    sendText(c.select);
+    ASSERT_GT(grid()->columnCount(), 0) << "no result in the grid";
+    const QByteArray csv = savedCsv();
+    EXPECT_TRUE(strictUtf8(csv)) << "the file is not valid UTF-8";
+    // The values, a row a column or a column a row: the fields after the
+    // header in the file's order.
+    std::vector<std::string> fields;
+    const auto records = csvRecords(csv);
+    for (size_t r = 1; r < records.size(); ++r) fields.insert(fields.end(), records[r].begin(), records[r].end());
+    const QStringList hexes = QString::fromStdString(TestDb::scalar(c.hexes)).split(u':');
+    ASSERT_EQ(fields.size(), size_t(hexes.size()));
+    int hexed = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const QString hex = hexes[qsizetype(i)];
+      const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+      const std::string unquoted = fields[i].starts_with("q:") ? fields[i].substr(2) : fields[i];
+      if (hex == "-") EXPECT_EQ(fields[i], "") << "NULL";
+      else if (bytes.isEmpty()) EXPECT_EQ(fields[i], "q:");
+      else if (strictUtf8(bytes)) EXPECT_EQ(QByteArray::fromStdString(unquoted).toHex(), bytes.toHex());
+      else {
+        EXPECT_EQ(fields[i], "0x" + hex.toStdString());
+        ++hexed;
+      }
+    }
+    EXPECT_GT(hexed, 0) << "no value of this case arrived as no UTF-8";
+  }
+  sendText("SET NAMES utf8mb4");
 }
 
 TEST_F(Types, ZeroBytesAreKeptShownUpToTheFirstAndViewedWhole) {
