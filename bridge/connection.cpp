@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quarvo.h"
+#include "running.h"
 #include "state.h"
 
 using quarvo::state;
@@ -32,6 +33,7 @@ bool drainRows(MYSQL *link) {
 // number as a lost link (CR_SERVER_GONE_ERROR), and a new logon or a
 // reconnect starts afresh.
 void closeOutOfStep() {
+  quarvo::running::forgetLink();  // a cancel no longer touches its socket
   mysql_close(state.connection);
   state.connection = mysql_init(nullptr);
 }
@@ -58,7 +60,6 @@ void recoverFromOutOfMemory(MYSQL *link) {
   if (!drainRows(link) || !dropFurtherResults(link)) closeOutOfStep();
 }
 
-
 // The character set of every link (see speakUtf8mb4).
 constexpr char kCharacterSet[] = "utf8mb4";
 
@@ -66,18 +67,23 @@ constexpr char kCharacterSet[] = "utf8mb4";
 // long, unless the option files say otherwise.
 constexpr unsigned int kConnectTimeoutSeconds = 10;
 
+}  // namespace
+
 // What the standard clients do too: read the option files (the client
 // groups and Korvane's own group), ask for TLS without enforcing it, so
 // that the link is encrypted whenever the server offers TLS and plain
 // otherwise, and give up on a host that never answers. The files are read
 // when the connect starts, so their settings win over these; the host,
 // user, password and a non-zero port given to the connect win over theirs.
-void prepare(MYSQL *link) {
+
+void quarvo::prepareLink(MYSQL *link) {
   mysql_optionsv(link, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
   mysql_optionsv(link, MYSQL_SET_CHARSET_NAME, kCharacterSet);
   mysql_optionsv(link, MYSQL_READ_DEFAULT_GROUP, "korvane");
   mysql_ssl_set(link, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
+
+namespace {
 
 // Every text crosses the bridge as UTF-8, whatever character set the
 // option files ask for (default-character-set): the link speaks utf8mb4.
@@ -105,19 +111,38 @@ extern "C" {
 
 int32_t Q_fnConecteaza(const char *Host, const char *User, const char *Passwd, int32_t port) {
   // An object left from an earlier attempt is closed, not leaked.
+  quarvo::running::forgetLink();
   if (state.connection) mysql_close(state.connection);
-  state.connection = mysql_init(nullptr);
-  if (!state.connection) {
+  state.connection = nullptr;
+  MYSQL *link = mysql_init(nullptr);
+  std::shared_ptr<quarvo::running::Logon> logon;
+  try {
+    if (link) logon = quarvo::running::beginLogon();
+  } catch (...) {
+    mysql_close(link);
+    link = nullptr;
+  }
+  if (!link) {
     keepError("Out of memory: no connection object", CR_OUT_OF_MEMORY);
     return 0;
   }
-  prepare(state.connection);
-  // The object stays held after a failed connect: statements then give -1.
-  if (!mysql_real_connect(state.connection, Host, User, Passwd, nullptr, static_cast<unsigned int>(port), nullptr, 0)) {
-    keepError(state.connection);
+  quarvo::prepareLink(link);
+  const bool connected =
+      mysql_real_connect(link, Host, User, Passwd, nullptr, static_cast<unsigned int>(port), nullptr, 0) != nullptr;
+  if (!quarvo::running::endLogon(logon)) {
+    // Given up by Q_fnCancel: its caller went on without this attempt,
+    // which leaves nothing of itself behind.
+    mysql_close(link);
     return 0;
   }
-  speakUtf8mb4(state.connection);
+  // The object stays held after a failed connect: statements then give -1.
+  state.connection = link;
+  if (!connected) {
+    keepError(link);
+    return 0;
+  }
+  speakUtf8mb4(link);
+  quarvo::running::keepLink(link, Host, User, Passwd, port);
   forgetError();
   return 1;
 }
@@ -130,6 +155,8 @@ int32_t Q_TrimitQuery(const char *MyQuery) {
     return QUARVO_NO_LINK;
   }
   if (!MyQuery) MyQuery = "";
+  // Q_fnCancel may stop the statement while this lives.
+  const quarvo::running::LinkCall running;
   if (mysql_real_query(link, MyQuery, std::strlen(MyQuery)) != 0) {
     keepError(link);
     // Out of memory for the result's header: where its packets end is not
@@ -161,6 +188,7 @@ void Q_FreeMe(void) {
 
 int32_t Q_fnClose(void) {
   // A stored result does not depend on its connection; it stays readable.
+  quarvo::running::forgetLink();
   if (state.connection) mysql_close(state.connection);
   state.connection = nullptr;
   return 1;
@@ -168,6 +196,7 @@ int32_t Q_fnClose(void) {
 
 int32_t Q_MyPing(void) {
   if (!state.connection) return -1;
+  const quarvo::running::LinkCall running;
   return mysql_ping(state.connection);
 }
 

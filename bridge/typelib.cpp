@@ -58,5 +58,6 @@ __attribute__((section(".quarvo_typelib"), used)) static const char typelib[] =
     "param" T "NrC" T "int" T "in\n"
     "function" T "fnFieldCharset" T "Q_fnFieldCharset" T "int" T "static" T "stdcall" T "0" T "The character set of a column\n"
     "param" T "NrC" T "int" T "in\n"
+    "function" T "fnCancel" T "Q_fnCancel" T "int" T "static" T "stdcall" T "0" T "Stop the logon or query under way\n"
     "end\n";
 // clang-format on

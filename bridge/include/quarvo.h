@@ -25,8 +25,10 @@
  * library's message for a refused logon or statement is kept for
  * Q_fnLastError; nothing is logged.
  *
- * Threads: the state is process-wide and unguarded; call from one thread at
- * a time.
+ * Threads: the state is process-wide and unguarded; call the exports from
+ * one thread at a time (any one thread, not always the same). The one
+ * exception is Q_fnCancel, which any thread may call at any time, also
+ * while another export runs on another thread.
  */
 #ifndef QUARVO_H
 #define QUARVO_H
@@ -267,6 +269,50 @@ QUARVO_API int32_t Q_fnLastCut(void);
 QUARVO_API int32_t Q_fnFieldType(int32_t NrC);
 QUARVO_API int32_t Q_fnFieldFlags(int32_t NrC);
 QUARVO_API int32_t Q_fnFieldCharset(int32_t NrC);
+
+/* ---- Cancel ------------------------------------------------------------ */
+
+/* Results of Q_fnCancel. */
+#define QUARVO_CANCEL_NOTHING 0  /* nothing ran that it stops: nothing done */
+#define QUARVO_CANCEL_STOPPED 1  /* the statement or ping that ran has ended */
+#define QUARVO_CANCEL_GIVEN_UP 2 /* the logon that ran was given up */
+#define QUARVO_CANCEL_LOST (-1)  /* no answer in time: the link is given up */
+
+/* Stops what runs on another thread: a logon (Q_fnConecteaza), or a call
+ * that waits on the link (Q_TrimitQuery with its store, Q_MyPing). May be
+ * called from any thread at any time, also while that export runs; it is
+ * the only export that may run beside another. It touches none of the
+ * state above and blocks its caller for at most about one second.
+ *
+ * A logon under way is given up, and QUARVO_CANCEL_GIVEN_UP comes back at
+ * once. The logon's call still runs until the client library is done with
+ * the attempt (at most connect-timeout); it then closes its own connection
+ * object and returns 0, and nothing of it reaches the bridge's state: no
+ * Connection is held (the one held before was released when the logon
+ * began), and Q_fnLastError keeps what it said before. Until it returns,
+ * the other exports may be called from the caller's thread as if it had.
+ *
+ * A statement or a ping under way: a second, short-lived connection with
+ * the logon of the last successful Q_fnConecteaza (the same host, user,
+ * password, port and option files) sends "KILL QUERY <id>" for the held
+ * link's connection id, and Q_fnCancel waits for the call to end. The
+ * server stops the statement, whether it was working or sending its rows,
+ * and Q_TrimitQuery returns -1 with the server's reason in Q_fnLastError
+ * (1317, "Query execution was interrupted"); nothing is stored. The link
+ * stays usable: the next statement runs on it. QUARVO_CANCEL_STOPPED also
+ * comes back when the call ended by itself meanwhile.
+ *
+ * When the call has not ended one second after Q_fnCancel began (the
+ * server does not answer the stop, or refused it), the link is given up:
+ * its socket is shut down, the call returns at once as on a lost
+ * connection (Q_TrimitQuery -1, Q_fnLastErrorCode 2013; Q_MyPing non-zero),
+ * and every later statement on the link gives -1 until Q_fnClose and a new
+ * logon. QUARVO_CANCEL_LOST comes back.
+ *
+ * With nothing of that running (before the call started, after it ended,
+ * during any other export) it does nothing and returns
+ * QUARVO_CANCEL_NOTHING. */
+QUARVO_API int32_t Q_fnCancel(void);
 
 #ifdef __cplusplus
 }

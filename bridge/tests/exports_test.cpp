@@ -56,7 +56,7 @@ const std::vector<std::string> kLegacy = {"Q_fnConecteaza", "Q_TrimitQuery",  "Q
 TEST(Exports, ExactlyTheTableUndecorated) {
   std::set<std::string> expected(kLegacy.begin(), kLegacy.end());
   expected.insert({"Q_fnFetchRowN", "Q_fnFetchFieldN", "Q_fnLastText", "Q_fnLastError", "Q_fnLastErrorCode", "Q_fnLastKind", "Q_fnLastValue",
-                   "Q_fnLastCut", "Q_fnFieldType", "Q_fnFieldFlags", "Q_fnFieldCharset"});
+                   "Q_fnLastCut", "Q_fnFieldType", "Q_fnFieldFlags", "Q_fnFieldCharset", "Q_fnCancel"});
   std::set<std::string> names;
   for (const auto &[name, type] : exportedSymbols()) {
     EXPECT_EQ(type, "T") << name;
@@ -72,6 +72,8 @@ TEST(Exports, KindNumbersAreFixed) {
                 QUARVO_KIND_NO_LENGTHS == 3 && QUARVO_KIND_USE_AFFECTED_ROWS == 4 && QUARVO_KIND_RESULT_NULL == 5 &&
                 QUARVO_KIND_ROWS_NULL == 6 && QUARVO_KIND_NO_MORE_ROWS == 7 && QUARVO_KIND_ROW_COUNTER_ERROR == 8 &&
                 QUARVO_KIND_DATA_ERROR == 9 && QUARVO_KIND_COLUMN_COUNTER_ERROR == 10);
+  static_assert(QUARVO_CANCEL_NOTHING == 0 && QUARVO_CANCEL_STOPPED == 1 && QUARVO_CANCEL_GIVEN_UP == 2 &&
+                QUARVO_CANCEL_LOST == -1);
 }
 
 struct Declared {
@@ -166,6 +168,7 @@ TEST(Exports, InterfaceDescriptionMatchesTheExports) {
       {"fnFieldType", "Q_fnFieldType", "int", "The type of a column", {"NrC int in"}},
       {"fnFieldFlags", "Q_fnFieldFlags", "int", "How to read a column", {"NrC int in"}},
       {"fnFieldCharset", "Q_fnFieldCharset", "int", "The character set of a column", {"NrC int in"}},
+      {"fnCancel", "Q_fnCancel", "int", "Stop the logon or query under way", {}},
   };
   ASSERT_EQ(functions.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <optional>
+#include <thread>
 #include <sstream>
 #include <vector>
 
@@ -24,7 +26,7 @@ const char *const kExportNames[kExportCount] = {"Q_fnConecteaza",  "Q_TrimitQuer
                                                 "Q_fnCounter",     "Q_fnFetchRow",   "Q_fnFetchField", "Q_fnFetchRowN",
                                                 "Q_fnFetchFieldN", "Q_fnLastText",   "Q_fnLastError",  "Q_fnLastErrorCode",
                                                 "Q_fnLastKind",    "Q_fnLastValue",  "Q_fnLastCut",
-                                                "Q_fnField*"};
+                                                "Q_fnField*",      "Q_fnCancel"};
 
 namespace {
 
@@ -408,6 +410,9 @@ private:
       case kFieldInfo:
         s << c.a;
         break;
+      case kCancel:
+        if (c.sql) s << "while " << show(c.sql) << " runs";
+        break;
       case kFetchRowN:
       case kFetchFieldN:
       case kLastText:
@@ -479,6 +484,7 @@ private:
         {kLastValue, 40},
         {kFieldInfo, 20},
         {kLastKind, 40},
+        {kCancel, 5},
         // A further sized read: its weight here, its case below.
     };
     unsigned total = 0;
@@ -561,6 +567,10 @@ private:
         break;
       case kLastKind:
         lastKind();
+        break;
+      case kCancel:
+        if (link_ == Link::Connected && rng_.below(200) == 0) cancelRunning();
+        else cancelNothing();
         break;
       // A further sized read: sizedRead(itsExport, itsFunction, {the text
       // the model expects}).
@@ -731,6 +741,33 @@ private:
     record(kFreeMe);
     Q_FreeMe();
     model_.freeMe();
+  }
+
+  // With no other call running, a cancel does nothing; the checks after
+  // it find the state as it was.
+  void cancelNothing() {
+    Call &c = record(kCancel);
+    if ((c.result = Q_fnCancel()) != QUARVO_CANCEL_NOTHING) fail("Q_fnCancel gave " + std::to_string(c.result));
+  }
+
+  // A statement that runs until this thread cancels it from another: the
+  // server stops it, and it ends as a refused statement with the server's
+  // reason, storing nothing; the link goes on.
+  void cancelRunning() {
+    static const char *const sql = "SELECT SLEEP(5)";
+    Call &c = record(kCancel, 0, 0, sql);
+    auto statement = std::async(std::launch::async, [] { return Q_TrimitQuery(sql); });
+    // Once the server has the statement: a stop that comes before stops nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int32_t cancelled = QUARVO_CANCEL_NOTHING;
+    while (cancelled == QUARVO_CANCEL_NOTHING && statement.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+      cancelled = Q_fnCancel();
+    c.result = statement.get();
+    model_.send({});
+    storedFrom_ = sql;
+    reason_ = Reason::exactly("Query execution was interrupted");
+    if (cancelled != QUARVO_CANCEL_STOPPED || c.result != QUARVO_REFUSED)
+      fail("a cancelled statement gave " + std::to_string(c.result) + ", Q_fnCancel " + std::to_string(cancelled));
   }
 
   void ping() {

@@ -1,6 +1,7 @@
-// The bridge's export fuzzer: random sequences of the sixteen exports
+// The bridge's export fuzzer: random sequences of the exports
 // against a real server, now and then a whole result read as the explorer
-// reads it. A second libmariadb connection, the mirror link, gets every
+// reads it, and now and then a statement stopped by Q_fnCancel from a
+// second thread. A second libmariadb connection, the mirror link, gets every
 // statement the bridge's link gets: its answer gives Q_TrimitQuery's
 // expected status and the server's reason for a refusal (Q_fnLastError),
 // and its copy of the result, walked by an independent model of the cursor
@@ -52,6 +53,7 @@ enum Export {
   kLastValue,
   kLastCut,
   kFieldInfo,  // Q_fnFieldType, Q_fnFieldFlags and Q_fnFieldCharset of one column
+  kCancel,
   kExportCount
 };
 extern const char *const kExportNames[kExportCount];
