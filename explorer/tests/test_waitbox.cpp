@@ -1,0 +1,167 @@
+// A call run off the user-interface thread (toolkit/waitbox.h): nothing
+// runs beside a short one; a long one gets the box after half a second,
+// under which windows repaint and the gate holds the user's actions; Cancel
+// by button, Escape or frame; work that is let go.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "toolkit/lifetime.h"
+#include "toolkit/waitbox.h"
+
+using namespace toolkit;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Work that runs until it is told to end, or for `limit` at most.
+struct StoppableWork {
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::function<void()> work(std::chrono::milliseconds limit) const {
+    return [stop = stop, limit] {
+      const auto until = std::chrono::steady_clock::now() + limit;
+      while (!*stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    };
+  }
+};
+
+class PaintCounter : public QWidget {
+public:
+  int paints = 0;
+
+protected:
+  void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+TEST(WaitBox, AShortCallLooksAsAnyCall) {
+  bool eventRan = false;
+  QTimer::singleShot(0, [&] { eventRan = true; });
+  const WaitResult r = RunWhileWaiting({QStringLiteral("short"), [] { std::this_thread::sleep_for(300ms); }, {}});
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_FALSE(eventRan) << "events ran while a short call waited";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(eventRan);
+}
+
+// The box opens once the call has taken half a second, not before; under
+// it windows repaint and user actions wait for the call's end.
+TEST(WaitBox, ALongCallGetsTheBoxAfterHalfASecond) {
+  PaintCounter window;
+  window.resize(100, 100);
+  window.show();
+  QCoreApplication::processEvents();
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firstEventMs = -1;
+  QString what, seconds;
+  int paintsUnder = -1;
+  bool actionRanUnder = false, actionRan = false;
+  QTimer::singleShot(0, [&] {
+    firstEventMs = clock.elapsed();
+    if (QDialog *box = openWaitBox()) {
+      what = box->findChild<QLabel *>(QStringLiteral("waitWhat"))->text();
+      EXPECT_TRUE(box->isModal());
+    }
+    userAction(&window, [&] { actionRan = true; });
+    const int before = window.paints;
+    window.update();
+    QTimer::singleShot(700, [&, before] {
+      paintsUnder = window.paints - before;
+      actionRanUnder = actionRan;
+      if (QDialog *box = openWaitBox()) seconds = box->findChild<QLabel *>(QStringLiteral("waitSeconds"))->text();
+    });
+  });
+  const WaitResult r = RunWhileWaiting({QStringLiteral("SELECT SLEEP(2)"), [] { std::this_thread::sleep_for(1500ms); }, {}});
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_GE(firstEventMs, 500) << "the box opened early";
+  EXPECT_LT(firstEventMs, 800) << "the box opened late";
+  EXPECT_EQ(what, "SELECT SLEEP(2)");
+  EXPECT_EQ(seconds, "1 s");
+  EXPECT_GT(paintsUnder, 0) << "the window did not repaint under the box";
+  EXPECT_FALSE(actionRanUnder) << "a user action ran while the call did";
+  EXPECT_EQ(openWaitBox(), nullptr) << "the box outlived its call";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(actionRan) << "the held action never ran";
+}
+
+// Each way to press Cancel asks the work to end; the call is over as soon
+// as the work has ended.
+TEST(WaitBox, CancelByButtonEscapeOrFrameEndsTheWork) {
+  const struct {
+    const char *how;
+    void (*press)(QDialog *);
+  } ways[] = {
+      {"button", [](QDialog *b) { b->findChild<QPushButton *>(QStringLiteral("waitCancel"))->click(); }},
+      {"Escape", [](QDialog *b) { QTest::keyClick(b, Qt::Key_Escape); }},
+      {"frame", [](QDialog *b) { b->close(); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.how);
+    StoppableWork w;
+    std::atomic<int> asked{0};
+    QElapsedTimer pressed;
+    QTimer::singleShot(100, [&] {
+      ASSERT_NE(openWaitBox(), nullptr);
+      pressed.start();
+      way.press(openWaitBox());
+      way.press(openWaitBox());  // twice: asked once
+    });
+    const WaitResult r = RunWhileWaiting({QStringLiteral("x"), w.work(10s), [&, stop = w.stop] {
+                                            ++asked;
+                                            *stop = true;
+                                            return CancelAnswer::Ending;
+                                          }});
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.letGo);
+    EXPECT_EQ(asked, 1);
+    EXPECT_LT(pressed.elapsed(), 500);
+  }
+}
+
+// Nothing to stop yet: Cancel asks again until the work can be stopped.
+TEST(WaitBox, CancelAsksAgainUntilItCanStop) {
+  StoppableWork w;
+  std::atomic<int> asked{0};
+  QTimer::singleShot(0, [] { openWaitBox()->reject(); });
+  const WaitResult r = RunWhileWaiting({QStringLiteral("x"), w.work(10s), [&, stop = w.stop] {
+                                          if (++asked < 3) return CancelAnswer::NotYet;
+                                          *stop = true;
+                                          return CancelAnswer::Ending;
+                                        }});
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(asked, 3);
+}
+
+// Work that is given up: the wait ends at once; the work ends later on its
+// own, with what it owns.
+TEST(WaitBox, WorkLetGoEndsTheWaitAtOnce) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  QElapsedTimer pressed;
+  QTimer::singleShot(0, [&] {
+    pressed.start();
+    openWaitBox()->reject();
+  });
+  const WaitResult r = RunWhileWaiting({QStringLiteral("Connecting to 127.0.0.1…"),
+                                        [ended] {
+                                          std::this_thread::sleep_for(2s);
+                                          *ended = true;
+                                        },
+                                        [] { return CancelAnswer::LetGo; }});
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_TRUE(r.letGo);
+  EXPECT_LT(pressed.elapsed(), 200);
+  EXPECT_FALSE(*ended);
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(*ended);
+}
+
+}  // namespace
