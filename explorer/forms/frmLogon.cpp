@@ -1,7 +1,5 @@
 #include "forms/frmLogon.h"
 
-#include <quarvo.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +7,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
-#include "forms/frmMain.h"
 #include "state/module1.h"
+#include "state/session.h"
 #include "toolkit/toolkit.h"
 
 using namespace Module1;
@@ -99,7 +97,8 @@ frmLogon::~frmLogon() = default;
 void frmLogon::closeEvent(QCloseEvent *event) { toolkit::unloadOnClose(this, event); }
 
 void frmLogon::CmdConnect_Click() {
-  if (IsConnected) {
+  Session &session = Session::instance();
+  if (session.isConnected()) {
     MsgBox(QStringLiteral("You must Disconnect first !"), MsgButtons::OK, MsgIcon::Information);
     return;
   }
@@ -116,31 +115,17 @@ void frmLogon::CmdConnect_Click() {
     return;
   }
 
-  CurrentHost = txtHost->text();
   const QString host = TrimSpaces(txtHost->text());
-  {
-    const QByteArray hostCopy = BridgeCopy(host);
-    const QByteArray userCopy = BridgeCopy(TrimSpaces(txtUser->text()));
-    QByteArray passwordCopy = BridgeCopy(TrimSpaces(txtPasswd->text()));
-    ConnectResult = Q_fnConecteaza(hostCopy.constData(), userCopy.constData(), passwordCopy.constData(), 0);
-    if (ConnectResult != 0) {  // kept for Reconnect, in a buffer of its own
-      LastLogon.clear();
-      LastLogon = {CurrentHost, userCopy, QByteArray(passwordCopy.constData(), passwordCopy.size())};
-    }
-    passwordCopy.fill('\0');  // the copy does not outlive the call
-  }
-
-  if (ConnectResult == 0) {
+  if (!session.logon(txtHost->text(), txtUser->text(), txtPasswd->text())) {
     MsgBox(QStringLiteral("ERROR: You can't connect to ") + host, MsgButtons::OK, MsgIcon::Critical,
-           QStringLiteral("FSsss!Nu merge ..."), ServerMessage());
+           QStringLiteral("FSsss!Nu merge ..."), session.serverMessage());
     return;
   }
 
   MsgBox(QStringLiteral("Successfuly Connect at ") + host, MsgButtons::OK, MsgIcon::Information, QStringLiteral("OK"));
-  IsConnected = true;
   toolkit::closeByProgram(this);  // unloads the dialog, destroyed once this is over
 
-  frmMain::instance()->ReadDatabases();
+  emit session.loggedOn();  // the main window reads the tree
 }
 
 void frmLogon::CmdCancel_Click() { toolkit::closeByProgram(this); }

@@ -1,4 +1,4 @@
-// The logon dialog, and the connection lifecycle around it.
+// The logon dialog: what it is given is logged on with by the session.
 #pragma once
 
 #include <QWidget>

@@ -1,7 +1,5 @@
 #include "forms/frmMain.h"
 
-#include <quarvo.h>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
@@ -21,6 +19,7 @@
 #include "forms/frmPercent.h"
 #include "forms/frmQuery.h"
 #include "state/module1.h"
+#include "state/session.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"
@@ -159,6 +158,12 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   // the minimum width, and panels that do not fit are cut off.
   layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
+  // What the session and the dialogs tell, shown here.
+  Session &session = Session::instance();
+  connect(&session, &Session::linkLost, this, &frmMain::markLinkLost);
+  connect(&session, &Session::loggedOn, this, &frmMain::ReadDatabases);
+  connect(&session, &Session::statementGaveResult, this, &frmMain::showStatementResult);
+
   registerLoadedWindow(this);
   Form_Load();
 }
@@ -214,12 +219,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
   if (!programEnding()) {
     Form_Unload();
     // The server sees the client quit, as after Exit.
-    if (Module1::IsConnected) {
-      Q_FreeMe();
-      Q_fnClose();
-      Module1::IsConnected = false;
-    }
-    Module1::LastLogon.clear();
+    Session::instance().disconnect();
   }
   event->accept();
 }

@@ -77,19 +77,17 @@ public:
   // the selected node selected where their names still exist.
   void Tree_Refresh();
   void LoadTree(const int32_t &NrR, const int32_t &NrC);
-  // After a statement of the tree, the table browser or the query dialog
-  // was refused: when the client library says the link is gone, the
-  // tree's root node is marked (its own look, and a tooltip with the
-  // reason and Ctrl+R). A new tree, Reconnect and Disconnect clear it.
-  void NoteRefusal();
+  // True while the tree's root node is marked: the session found the link
+  // gone after a refusal (its own look, and a tooltip with the reason and
+  // Ctrl+R). A new tree, Reconnect and Disconnect clear it.
   bool linkMarkedLost() const;
   void LoadTables(const QString &Operator, const QString &Grupa, const QString &Root);
 
   // ---- Result grid (frmMain_grid.cpp) -----------------------------------
   void ClearGrid();
-  // Pours the bridge's current result into the grid under the progress
-  // pop-up (the loop itself: PourResult, gridfill.h). `cellWidth` is the
-  // width of the cell buffer.
+  // Pours the session's current result into the grid under the progress
+  // pop-up (the loop itself: PourResult, state/gridfill.h). `cellWidth` is
+  // the width of the cell buffer.
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
   // A long task of the grid (a save) shows its progress in the pop-up.
   void ListView_LongTaskStarted();
@@ -121,7 +119,11 @@ private:
   // Reads the databases and tables again, keeping what was expanded and
   // selected (the refresh's and the reconnect's reread).
   void readTreeKeepingState();
+  // The session's linkLost: the root node marked with the reason.
+  void markLinkLost(const QString &reason);
   void clearLinkMark();
+  // The session's statementGaveResult: the query dialog's result shown.
+  void showStatementResult(int32_t rows, int32_t columns, int cellWidth);
   void Reconnect();
   // Sets the grid's display mode to the one in the settings store, read
   // leniently (a number's leading part; out of range is clamped).

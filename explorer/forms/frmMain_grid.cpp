@@ -1,13 +1,11 @@
 // The result grid: emptying it, pouring the bridge's current result into it
 // under the progress pop-up, and the pop-up for the grid's own long tasks.
-#include <quarvo.h>
-
 #include <memory>
 
 #include "forms/frmMain.h"
 #include "forms/frmPercent.h"
-#include "forms/gridfill.h"
 #include "state/module1.h"
+#include "state/session.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 
@@ -51,11 +49,9 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   // actions wait until the fill is over.
   const toolkit::BusyScope busy;
 
-  FixedWidthBuffer names(FieldNameWidth);
-  for (int32_t i = 1; i <= columns; ++i) {
-    const QString header = names.fetchField();
+  Session &session = Session::instance();
+  for (const QString &header : session.columnNames(columns))
     ListView->addColumnHeader(header, ListView->widthTwips() / 8.0f);
-  }
 
   ListView->setView(toolkit::ListViewControl::Report);
   ListView->setFullRowSelect(true);
@@ -64,9 +60,14 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   toolkit::DoEvents();
 
   auto popup = showProgressPopup(this);
-  PourResult(*ListView->model(), rows, columns, cellWidth,
-             [&](int32_t r) { popup->setPercent(frmPercent::percentLoaded(r, rows)); });
+  session.readResultInto(*ListView->model(), rows, columns, cellWidth,
+                         [&](int32_t r) { popup->setPercent(frmPercent::percentLoaded(r, rows)); });
   popup.reset();
+}
+
+void frmMain::showStatementResult(int32_t rows, int32_t columns, int cellWidth) {
+  ClearGrid();
+  if (!TrimSpaces(CurrentHost).isEmpty()) LoadGrid(rows, columns, cellWidth);
 }
 
 void frmMain::ListView_LongTaskStarted() {

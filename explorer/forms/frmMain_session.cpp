@@ -1,10 +1,10 @@
 // The main window's "Logon" menu: Connect, which shows the logon dialog;
-// Disconnect; and Exit, which ends the program too.
-#include <quarvo.h>
-
+// Disconnect; and Exit, which ends the program too. The connection itself
+// is the session's (state/session.h).
 #include "forms/frmLogon.h"
 #include "forms/frmMain.h"
 #include "state/module1.h"
+#include "state/session.h"
 #include "toolkit/toolkit.h"
 
 using namespace Module1;
@@ -18,10 +18,7 @@ void frmMain::mnuConnect_Click() {
 
 void frmMain::mnuDisconnect_Click() {
   toolkit::userAction(this, [this] {
-    Q_FreeMe();
-    Q_fnClose();
-    IsConnected = false;
-    LastLogon.clear();
+    Session::instance().disconnect();
     clearLinkMark();
   });
 }
@@ -31,17 +28,11 @@ void frmMain::mnuReconnect_Click() {
 }
 
 void frmMain::Reconnect() {
-  if (!LastLogon.kept()) return;  // not logged on
-  Q_FreeMe();
-  Q_fnClose();
-  CurrentHost = LastLogon.host;
-  const QString host = TrimSpaces(CurrentHost);
-  ConnectResult = Q_fnConecteaza(BridgeCopy(host).constData(), LastLogon.user.constData(),
-                                 LastLogon.password.constData(), 0);
-  IsConnected = ConnectResult != 0;
-  if (!IsConnected) {
-    MsgBox(QStringLiteral("ERROR: You can't connect to ") + host, MsgButtons::OK, MsgIcon::Critical,
-           QStringLiteral("FSsss!Nu merge ..."), ServerMessage());
+  Session &session = Session::instance();
+  if (!session.canReconnect()) return;  // not logged on
+  if (!session.reconnect()) {
+    MsgBox(QStringLiteral("ERROR: You can't connect to ") + TrimSpaces(session.host()), MsgButtons::OK,
+           MsgIcon::Critical, QStringLiteral("FSsss!Nu merge ..."), session.serverMessage());
     return;
   }
   clearLinkMark();
@@ -50,15 +41,14 @@ void frmMain::Reconnect() {
 
 void frmMain::mnuExit_Click() {
   toolkit::userAction(this, [] {
-    if (IsConnected) {
-      const auto answer = MsgBox(QStringLiteral("You are connected to ") + CurrentHost + QStringLiteral(" !\r") +
+    Session &session = Session::instance();
+    if (session.isConnected()) {
+      const auto answer = MsgBox(QStringLiteral("You are connected to ") + session.host() + QStringLiteral(" !\r") +
                                      QStringLiteral("Are you sure to exit ?"),
                                  MsgButtons::YesNo, MsgIcon::Information);
       if (answer != toolkit::MsgResult::Yes) return;
     }
-    Q_FreeMe();
-    Q_fnClose();
-    LastLogon.clear();
+    session.closeForExit();
     toolkit::EndProgram();
   });
 }

@@ -1,7 +1,5 @@
 // The database tree: the server as root, its databases, their tables; read
 // at logon and again on a refresh.
-#include <quarvo.h>
-
 #include <QListWidget>
 #include <QIcon>
 #include <QSet>
@@ -10,6 +8,7 @@
 
 #include "forms/frmMain.h"
 #include "state/module1.h"
+#include "state/session.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"
 
@@ -80,14 +79,16 @@ void restoreTree(toolkit::TreeViewControl *tree, const TreeState &state) {
 }  // namespace
 
 void frmMain::ReadDatabases() {
-  const int32_t status = Q_TrimitQuery(Statements::ShowDatabases);
-  if (status == QUARVO_REFUSED) NoteRefusal();
-  if (status == QUARVO_SENT) {
-    const int32_t rows = Q_fnNrRows();
-    const int32_t columns = Q_fnNrFields();
+  Session &session = Session::instance();
+  const Session::Sent sent = session.send(Statements::ShowDatabases);
+  if (sent == Session::Sent::Refused) session.checkLink();
+  if (sent == Session::Sent::Accepted) {
+    const int32_t rows = session.rowCount();
+    const int32_t columns = session.columnCount();
     LoadTree(rows, columns);
-  } else if (status == QUARVO_REFUSED) {
-    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {}, ServerMessage());
+  } else if (sent == Session::Sent::Refused) {
+    MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {},
+           session.serverMessage());
   } else {
     MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost, MsgButtons::OK,
            MsgIcon::Critical, QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
@@ -96,7 +97,7 @@ void frmMain::ReadDatabases() {
 
 void frmMain::Tree_Refresh() {
   toolkit::userAction(this, [this] {
-    if (IsConnected) readTreeKeepingState();  // else nothing to read from
+    if (Session::instance().isConnected()) readTreeKeepingState();  // else nothing to read from
   });
 }
 
@@ -107,8 +108,7 @@ void frmMain::readTreeKeepingState() {
 }
 
 // The root's look and tooltip while the link is known to be gone.
-void frmMain::NoteRefusal() {
-  if (!LinkLost(Q_fnLastErrorCode())) return;
+void frmMain::markLinkLost(const QString &reason) {
   QTreeWidgetItem *root = Tree->node(1);
   if (!root) return;
   QFont font = root->font(0);
@@ -117,7 +117,7 @@ void frmMain::NoteRefusal() {
   root->setForeground(0, Tree->palette().brush(QPalette::Disabled, QPalette::Text));
   root->setIcon(0, Tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
   root->setToolTip(0, QStringLiteral("The connection to %1 was lost: %2\nCtrl+R reconnects.")
-                          .arg(TrimSpaces(CurrentHost), ServerMessage()));
+                          .arg(TrimSpaces(CurrentHost), reason));
   root->setData(0, LinkLostRole, true);
 }
 
@@ -141,45 +141,39 @@ void frmMain::LoadTree(const int32_t &NrR, const int32_t &NrC) {
   List1->clear();
   QTreeWidgetItem *current = Tree->addNode({}, QStringLiteral("R"), CurrentHost);
 
-  FixedWidthBuffer names(DatabaseNameWidth);
   QString previous;
   QString lastKey;
   int32_t count = 0;
-  const int32_t rows = NrR;
-  for (int32_t j = 1; j <= rows; ++j) {
-    for (int32_t k = 1; k <= NrC; ++k) {
-      Q_fnCounter(j, k);
-      const QString value = names.fetchRow();
-      // Exactly, letter case included: on a server that tells a0Case from
-      // a0case (lower_case_table_names=0, the Linux default) they are two
-      // databases, and a server that does not lists only one of them.
-      if (value != previous) {
-        previous = value;
-        ++count;
-        lastKey = uniqueKey(Tree, value + QString::number(count));
-        List1->addItem(lastKey);
-        current = Tree->addNode(QStringLiteral("R"), lastKey, value);
-      }
-      Tree->ensureVisible(current);
+  for (const QString &value : Session::instance().cells(NrR, NrC, DatabaseNameWidth)) {
+    // Exactly, letter case included: on a server that tells a0Case from
+    // a0case (lower_case_table_names=0, the Linux default) they are two
+    // databases, and a server that does not lists only one of them.
+    if (value != previous) {
+      previous = value;
+      ++count;
+      lastKey = uniqueKey(Tree, value + QString::number(count));
+      List1->addItem(lastKey);
+      current = Tree->addNode(QStringLiteral("R"), lastKey, value);
     }
+    Tree->ensureVisible(current);
   }
   LoadTables(lastKey, previous, QStringLiteral("R"));
 }
 
 void frmMain::LoadTables(const QString &, const QString &, const QString &) {
+  Session &session = Session::instance();
   const int nodes = Tree->nodeCount();
   for (int n = 2; n <= nodes; ++n) {
     const QString database = TrimAtNul(Tree->node(n)->text(0));
     const QString parentKey = List1->item(n - 2)->text();
     // A refused USE leaves another database current, whose tables must not
     // appear under this one: such a database gets no children.
-    if (Q_TrimitQuery(Statements::Use(database).constData()) != QUARVO_SENT) {
-      NoteRefusal();
+    if (session.send(Statements::Use(database)) != Session::Sent::Accepted) {
+      session.checkLink();
       continue;
     }
-    if (Q_TrimitQuery(Statements::ShowTables) != QUARVO_SENT) NoteRefusal();
-    const int32_t rows = Q_fnNrRows();
-    FixedWidthBuffer tableNames(TableNameWidth);
-    for (int32_t i = 0; i < rows; ++i) Tree->addNode(parentKey, {}, tableNames.fetchRow());
+    if (session.send(Statements::ShowTables) != Session::Sent::Accepted) session.checkLink();
+    for (const QString &table : session.nextValues(session.rowCount(), TableNameWidth))
+      Tree->addNode(parentKey, {}, table);
   }
 }

@@ -1,7 +1,5 @@
 #include "forms/frmQuery.h"
 
-#include <quarvo.h>
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -10,8 +8,8 @@
 #include <QScreen>
 #include <limits>
 
-#include "forms/frmMain.h"
 #include "state/module1.h"
+#include "state/session.h"
 #include "toolkit/toolkit.h"
 
 using namespace Module1;
@@ -98,17 +96,18 @@ void frmQuery::Send(QString statement) {
 void frmQuery::Combo1_Click() { txtQuery->setText(Combo1->currentText()); }
 
 void frmQuery::ResultQuery(QString &MQuery) {
-  if (Q_MyPing() == -1) {
+  Session &session = Session::instance();
+  if (!session.answers()) {
     toolkit::MsgBox(QStringLiteral("Server ") + CurrentHost + QStringLiteral(" don't answer !"));
     return;
   }
   const QByteArray copy = BridgeCopy(MQuery);
-  const int32_t status = Q_TrimitQuery(copy.constData());
+  const Session::Sent sent = session.send(copy);
   MQuery = QString::fromUtf8(copy);  // the statement as it was sent
-  if (status != QUARVO_SENT) {
-    frmMain::instance()->NoteRefusal();
+  if (sent != Session::Sent::Accepted) {
+    session.checkLink();
     toolkit::MsgBox(QStringLiteral("Your Query is not send successful !"), toolkit::MsgButtons::OK,
-                    toolkit::MsgIcon::None, {}, ServerMessage());
+                    toolkit::MsgIcon::None, {}, session.serverMessage());
     return;
   }
   // The box keeps the text the user left in it: an editable combo box
@@ -119,15 +118,13 @@ void frmQuery::ResultQuery(QString &MQuery) {
   Combo1->setCurrentIndex(boxIndex);
   Combo1->setEditText(boxText);
 
-  const int32_t rows = Q_fnNrRows();
-  const int32_t columns = Q_fnNrFields();
+  const int32_t rows = session.rowCount();
+  const int32_t columns = session.columnCount();
   if (rows == 0 && columns == 0) {
     toolkit::MsgBox(QStringLiteral("Command ") + MQuery + QStringLiteral(" was send successfuly."));
     return;
   }
-  frmMain *main = frmMain::instance();
-  main->ClearGrid();
-  if (!TrimSpaces(CurrentHost).isEmpty()) main->LoadGrid(rows, columns, QueryCellWidth);
-  Q_FreeMe();
+  emit session.statementGaveResult(rows, columns, QueryCellWidth);  // the main window shows it
+  session.release();
   hide();
 }

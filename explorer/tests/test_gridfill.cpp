@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridgesession.h"
-#include "forms/gridfill.h"
+#include "state/gridfill.h"
 #include "state/module1.h"
 #include "grid/gridmodel.h"
 

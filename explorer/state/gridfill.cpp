@@ -1,4 +1,4 @@
-#include "forms/gridfill.h"
+#include "state/gridfill.h"
 
 #include <quarvo.h>
 

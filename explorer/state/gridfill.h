@@ -1,6 +1,7 @@
 // The grid fill's inner loop: the bridge's current result poured into a
 // grid model, row by row, cell by cell, through one fixed-width buffer.
-// No window is involved, so the loop can be tested and timed alone.
+// Part of the session (session.h); no window is involved, so the loop can
+// be tested and timed alone.
 #pragma once
 
 #include <cstdint>
