@@ -5,6 +5,7 @@
 #include "forms/frmMain.h"
 #include "state/module1.h"
 #include "state/session.h"
+#include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/treeview.h"
 
@@ -29,7 +30,10 @@ void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
     const int32_t rows = session.rowCount();
     const int32_t columns = session.columnCount();
     ClearGrid();
-    if (tableNode) LoadGrid(rows, columns, TableCellWidth);
+    if (tableNode) {
+      LoadGrid(rows, columns, TableCellWidth);
+      ListView->setShownTable(parentText, clicked->text(0));
+    }
     session.release();
   });
 }

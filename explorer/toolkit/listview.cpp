@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
+#include <QScopedValueRollback>
 #include <QPainter>
 #include <QSettings>
 #include <QShortcut>
@@ -75,7 +77,7 @@ ListViewControl::ListViewControl(QWidget *parent)
 
   for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(icons_), static_cast<QAbstractItemView *>(report_)}) {
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->installEventFilter(this);
     v->viewport()->installEventFilter(this);
     connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -98,6 +100,17 @@ ListViewControl::ListViewControl(QWidget *parent)
   report_->header()->setSectionsClickable(true);
   connect(report_->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { userAction(this, [this, column] { sortByHeader(column); }); });
+  // A double-click on a header's edge fits the column by the rows in view
+  // (the tree view's own fit would measure up to a thousand rows more).
+  disconnect(report_->header(), &QHeaderView::sectionHandleDoubleClicked, report_, nullptr);
+  connect(report_->header(), &QHeaderView::sectionHandleDoubleClicked, this,
+          [this](int column) { userAction(this, [this, column] { fitColumn(column); }); });
+  connect(report_->header(), &QHeaderView::sectionResized, this, [this](int column) { keepColumnWidth(column); });
+  report_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(report_->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    const QPoint global = report_->header()->mapToGlobal(at);
+    userAction(this, [this, global] { showHeaderMenu(global); });
+  });
   setFullRowSelect(false);
 
   connect(model_, &QAbstractItemModel::modelReset, this, &ListViewControl::showSortIndicator);
@@ -133,6 +146,17 @@ ListViewControl::ListViewControl(QWidget *parent)
   connect(model_, &QAbstractItemModel::dataChanged, this, forget);
 
   contextMenu_ = new QMenu(this);
+  headerMenu_ = new QMenu(this);
+  // The submenu lives as long as the menu; each of its items is a user action.
+  copyAsMenu_ = new QMenu(tr("Copy as"), contextMenu_);
+  for (const auto &[text, format] : {std::pair{tr("CSV"), RowFormat::Csv},
+                                     {tr("SQL INSERT"), RowFormat::SqlInsert},
+                                     {tr("Markdown"), RowFormat::Markdown},
+                                     {tr("JSON"), RowFormat::Json}}) {
+    const RowFormat f = format;
+    connect(copyAsMenu_->addAction(text), &QAction::triggered, this,
+            [this, f] { userAction(this, [this, f] { copySelection(f); }); });
+  }
 
   mode_ = -1;
   setView(LargeIcons);
@@ -187,11 +211,71 @@ void ListViewControl::attach(QAbstractItemView *view, QAbstractItemModel *model)
 
 void ListViewControl::applyColumnWidths() {
   if (report_->model() != model_) return;
-  for (int i = 0; i < model_->columnCount(); ++i)
-    report_->header()->resizeSection(i, twipsToPixels(model_->columnWidthTwips(i)));
+  const auto kept = keptWidths_.find(tableKey_);
+  const QScopedValueRollback applying(applyingWidths_, true);
+  for (int i = 0; i < model_->columnCount(); ++i) {
+    int width = twipsToPixels(model_->columnWidthTwips(i));
+    if (kept != keptWidths_.end()) {
+      const auto w = kept->second.find(model_->columnText(i));
+      if (w != kept->second.end()) width = w->second;
+    }
+    report_->header()->resizeSection(i, width);
+  }
 }
 
-void ListViewControl::clearColumnHeaders() { model_->clearColumns(); }
+void ListViewControl::setShownTable(const QString &database, const QString &table) {
+  table_ = table;
+  tableKey_ = database + QChar(0) + table;
+  applyColumnWidths();
+}
+
+// A width the user gave (or a fit made) while a table is shown is kept
+// for it; the widths a fill gives its columns are not.
+void ListViewControl::keepColumnWidth(int column) {
+  if (applyingWidths_ || tableKey_.isEmpty() || column < 0 || column >= model_->columnCount() || report_->model() != model_) return;
+  keptWidths_[tableKey_][model_->columnText(column)] = report_->header()->sectionSize(column);
+}
+
+// The header and the cells of the rows in view, as the view would draw
+// them: their size hints, each bounded by what a row shows of a cell.
+int ListViewControl::fittedWidth(int column) const {
+  int width = report_->header()->sectionSizeHint(column);
+  const QRect area = report_->viewport()->rect();
+  const QModelIndex top = report_->indexAt(area.topLeft());
+  if (!top.isValid()) return width;
+  QStyleOptionViewItem option;
+  option.initFrom(report_);
+  option.font = report_->font();
+  for (QModelIndex i = model_->index(top.row(), column); i.isValid(); i = report_->indexBelow(i)) {
+    if (report_->visualRect(i).top() > area.bottom()) break;
+    width = std::max(width, report_->itemDelegate()->sizeHint(option, i).width());
+  }
+  return width;
+}
+
+void ListViewControl::fitColumn(int column) {
+  if (report_->model() != model_ || column < 0 || column >= model_->columnCount()) return;
+  report_->header()->resizeSection(column, fittedWidth(column));
+}
+
+void ListViewControl::fitColumns() {
+  for (int c = 0; c < model_->columnCount(); ++c) fitColumn(c);
+}
+
+void ListViewControl::showHeaderMenu(const QPoint &globalPos) {
+  if (headerMenu_->isVisible() || QApplication::activePopupWidget()) return;
+  headerMenu_->clear();
+  QAction *fit = headerMenu_->addAction(tr("Fit columns"));
+  fit->setEnabled(model_->columnCount() > 0);
+  connect(fit, &QAction::triggered, this, [this] { userAction(this, [this] { fitColumns(); }); });
+  headerMenu_->popup(globalPos);
+}
+
+void ListViewControl::clearColumnHeaders() {
+  table_.clear();
+  tableKey_.clear();
+  model_->clearColumns();
+}
 void ListViewControl::addColumnHeader(const QString &text, float widthTwips) { model_->addColumn(text, widthTwips); }
 void ListViewControl::clearItems() { model_->clearItems(); }
 int ListViewControl::addItem(int position, std::string_view text) { return model_->addItem(position, text); }
@@ -235,31 +319,46 @@ void ListViewControl::showSortIndicator() {
   header->setSortIndicator(model_->sortColumn(), model_->sortOrder());
 }
 
-QString ListViewControl::selectedRowsText(bool withColumnNames) const {
+// The rows of the selection's ranges, each once, top to bottom.
+std::vector<int> ListViewControl::selectedRows() const {
   const QItemSelectionModel *selection = currentView()->selectionModel();
   if (!selection) return {};
-  std::set<int> rows;
-  for (const QModelIndex &i : selection->selectedIndexes()) rows.insert(i.row());
-  QString names;
-  if (withColumnNames) {
-    for (int c = 0; c < model_->columnCount(); ++c) {
-      if (c > 0) names += u'\t';
-      names += model_->columnText(c);
-    }
-    names += u'\n';
-  }
-  std::string text;
-  for (int row : rows) {
-    if (row != *rows.begin()) text += '\n';
-    for (int c = 0; c < model_->columnCount(); ++c) {
-      if (c > 0) text += '\t';
-      if (model_->columnKind(c) == ColumnKind::Bytes && !model_->isNull(row, c))
-        appendHexText(text, model_->cellBytes(row, c));  // as the row shows it, whole
-      else
-        text += model_->cellBytes(row, c);
-    }
-  }
-  return names + QString::fromStdString(text);
+  const int rows = model_->rowCount();
+  std::vector<bool> selected(size_t(rows), false);
+  for (const QItemSelectionRange &range : selection->selection())
+    for (int r = std::max(range.top(), 0); r <= range.bottom() && r < rows; ++r) selected[size_t(r)] = true;
+  std::vector<int> list;
+  for (int r = 0; r < rows; ++r)
+    if (selected[size_t(r)]) list.push_back(r);
+  return list;
+}
+
+QString ListViewControl::selectedRowsText(bool withColumnNames) const {
+  const std::vector<int> rows = selectedRows();
+  RowWriterOptions options;
+  options.columnNames = withColumnNames;
+  return QString::fromUtf8(rowsText(*model_, RowList{rows.data(), rows.size()}, RowFormat::Tsv, options));
+}
+
+// The text goes to the clipboard as UTF-8 bytes, never as a second,
+// UTF-16 copy of a big text.
+void ListViewControl::copySelection(RowFormat format, bool withColumnNames) {
+  const std::vector<int> rows = selectedRows();
+  if (rows.empty()) return;
+  RowWriterOptions options;
+  options.columnNames = withColumnNames;
+  options.table = table_;
+  const bool long_ = rows.size() * size_t(std::max(model_->columnCount(), 1)) > LongCopyCells;
+  const BusyScope busy;
+  if (long_) emit longTaskStarted();
+  const QByteArray text = rowsText(*model_, RowList{rows.data(), rows.size()}, format, options, [&](int percent) {
+    if (long_) emit longTaskProgress(percent);
+  });
+  if (long_) emit longTaskFinished();
+  auto *data = new QMimeData;
+  data->setData(QStringLiteral("text/plain"), text);
+  data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
+  QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void ListViewControl::openFind() { findBar_->open(); }
@@ -290,10 +389,7 @@ bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress && watched == view) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->matches(QKeySequence::Copy)) {
-      userAction(this, [this] {
-        if (currentView()->selectionModel()->hasSelection())
-          QGuiApplication::clipboard()->setText(selectedRowsText());
-      });
+      userAction(this, [this] { copySelection(RowFormat::Tsv); });
       return true;
     }
     if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
@@ -336,9 +432,10 @@ void ListViewControl::showContextMenu(const QModelIndex &cell, const QPoint &glo
     a->setEnabled(enabled);
     connect(a, &QAction::triggered, this, [this, action] { userAction(this, action); });
   };
-  item(tr("Copy"), selected, [this] { QGuiApplication::clipboard()->setText(selectedRowsText()); });
-  item(tr("Copy with column names"), selected,
-       [this] { QGuiApplication::clipboard()->setText(selectedRowsText(true)); });
+  item(tr("Copy"), selected, [this] { copySelection(RowFormat::Tsv); });
+  item(tr("Copy with column names"), selected, [this] { copySelection(RowFormat::Tsv, true); });
+  contextMenu_->addMenu(copyAsMenu_);
+  copyAsMenu_->setEnabled(selected);
   contextMenu_->addSeparator();
   item(tr("View value\u2026"), cell.isValid(), [this, at] { openCellViewer(at); });
   item(tr("Find\u2026"), true, [this] { openFind(); });

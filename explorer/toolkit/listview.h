@@ -5,10 +5,13 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <vector>
 #include <string_view>
 
 #include "grid/gridfind.h"
 #include "grid/gridmodel.h"
+#include "grid/rowwriters.h"
 
 class QMenu;
 class QShortcut;
@@ -58,14 +61,36 @@ public:
   // then back to the result's order; the header shows the direction. A
   // new fill starts in the result's order.
   //
+  // Selection: a click selects a row, Shift+click and Shift+arrows extend
+  // the selection from the current row, Ctrl+click adds or removes a row,
+  // Ctrl+A selects every shown row. A sort keeps the selection on the
+  // same rows (by stored row).
+  //
   // A row shows only the start of each cell; the whole values stay
-  // reachable. Ctrl+C puts the selected rows on the clipboard as
-  // tab-separated text, a line per row in the view's order, every cell
-  // whole (a NULL as the text "NULL", a value of a column of bytes as 0x
-  // and its hex, appendHexText); with column names, a line of them
-  // first. A double-click on a cell opens a CellViewer (cellviewer.h) with
-  // its whole value.
+  // reachable. Ctrl+C (and Copy) puts the selected rows on the clipboard
+  // as tab-separated text in the shown order (RowFormat::Tsv,
+  // rowwriters.h); Copy with column names adds the names' line; Copy as
+  // writes the other forms. A copy of more than LongCopyCells cells runs
+  // under the progress pop-up (the long-task signals). A double-click on a
+  // cell opens a CellViewer (cellviewer.h) with its whole value.
+  static constexpr size_t LongCopyCells = 200'000;
+  std::vector<int> selectedRows() const;  // view rows, in the shown order
   QString selectedRowsText(bool withColumnNames = false) const;
+  void copySelection(RowFormat format, bool withColumnNames = false);
+
+  // The table the grid shows (from the tree), or none (a query's result):
+  // it names the table of the copied INSERTs, and the column widths the
+  // user gave a table come back when the same table is shown again in the
+  // run. clearColumnHeaders forgets it.
+  void setShownTable(const QString &database, const QString &table);
+  QString shownTable() const { return table_; }
+
+  // Fitting: a double-click on a header's edge fits that column to its
+  // header and to the widest of its values in the rows in view, never
+  // reading the other rows; "Fit columns" in the header's context menu
+  // fits every column so.
+  void fitColumn(int column);
+  void fitColumns();
 
   // Every one of the grid's user actions (a header click, a key, a menu
   // item, a double-click, the find bar's keys) goes through the gate
@@ -73,8 +98,9 @@ public:
   // rows: the views' type-ahead is off, and finding is the find bar's.
   //
   // The context menu (right button; the Menu key or Shift+F10 at the
-  // current cell): "Copy", "Copy with column names", "View value…" (the
-  // cell under the mouse, or the current one), "Find…", "Save as CSV…".
+  // current cell): "Copy", "Copy with column names", "Copy as" with
+  // "CSV", "SQL INSERT", "Markdown" and "JSON", "View value…" (the cell
+  // under the mouse, or the current one), "Find…", "Save as CSV…".
   //
   // Save as CSV asks for a file (the prompt below) and saves every row in
   // the view's order (csvfile.h), under a BusyScope, telling its progress
@@ -124,6 +150,9 @@ private:
   void showSortIndicator();
   void attach(QAbstractItemView *view, QAbstractItemModel *model);
   void applyColumnWidths();
+  void keepColumnWidth(int column);
+  void showHeaderMenu(const QPoint &globalPos);
+  int fittedWidth(int column) const;
 
   GridModel *model_;
   QStackedWidget *stack_;
@@ -136,6 +165,12 @@ private:
   class FindBar *findBar_;
   QShortcut *findShortcut_;
   QMenu *contextMenu_;
+  QMenu *copyAsMenu_;
+  QMenu *headerMenu_;
+  QString table_;     // the table shown; empty: none
+  QString tableKey_;  // its database and name, for the kept widths
+  bool applyingWidths_ = false;
+  std::map<QString, std::map<QString, int>> keptWidths_;  // table key -> column name -> pixels
   GridFinder finder_;
   QPersistentModelIndex found_;  // the last match, also in a column the view does not show
 };

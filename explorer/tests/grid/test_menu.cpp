@@ -64,7 +64,7 @@ TEST(GridMenu, TheRightButtonOpensTheItemsOnTheCellUnderIt) {
   QMenu *menu = openMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(itemTexts(menu),
-            (QStringList{"Copy", "Copy with column names", "View value\u2026", "Find\u2026", "Save as CSV\u2026"}));
+            (QStringList{"Copy", "Copy with column names", "Copy as", "View value\u2026", "Find\u2026", "Save as CSV\u2026"}));
   choose("View value\u2026");
   auto *viewer = g.lv.findChild<CellViewer *>();
   ASSERT_NE(viewer, nullptr);
@@ -118,8 +118,8 @@ TEST(GridMenu, CopyItemsGiveTheSelectedRowsWithAndWithoutNames) {
     QString item, clip;
   };
   const Case cases[] = {
-      {"Copy", "2\tMars\t" + QString::fromStdString(*bigValue) + "\n3\ta\tb\tx"},
-      {"Copy with column names", "c0\tc1\tc2\n2\tMars\t" + QString::fromStdString(*bigValue) + "\n3\ta\tb\tx"},
+      {"Copy", "2\tMars\t" + QString::fromStdString(*bigValue) + "\n3\t\"a\tb\"\tx"},
+      {"Copy with column names", "c0\tc1\tc2\n2\tMars\t" + QString::fromStdString(*bigValue) + "\n3\t\"a\tb\"\tx"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.item.toStdString());
