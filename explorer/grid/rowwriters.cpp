@@ -172,7 +172,7 @@ public:
           if (c > 0) out += '\t';
           appendTsvField(out, names_[c].toStdString());
         }
-        if (rows_ > 0) out += '\n';
+        out += '\n';
         break;
       case RowFormat::Csv:
         for (size_t c = 0; c < columns(); ++c) {

@@ -4,7 +4,7 @@
 // (view rows, as the grid shows them). The forms, exactly:
 //
 // Tsv: a line per row, fields separated by a tab, lines by LF (none after
-//   the last). A field holding a tab, CR, LF or a double quote is put in
+//   the last row). A field holding a tab, CR, LF or a double quote is put in
 //   double quotes, its quotes doubled; a SQL NULL is the text NULL. With
 //   columnNames, a first line of the column names by the same rule. One
 //   row of one column, without names, is the value alone, as it is.

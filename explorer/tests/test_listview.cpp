@@ -263,7 +263,8 @@ TEST(ListView, RowsStayOneLineHighWhateverTheCell) {
 TEST(ListView, CtrlCCopiesTheSelectedRowsWholeAsTabSeparatedText) {
   const std::string big = repeated("0123456789", size_t(1) << 20) + "\tend";
   Grid g({{"1", "NULL", big}, {"2", "Earth"}, {"3", "multi\nline", "x"}});
-  const QString bigText = QString::fromStdString(big);
+  // Quoted: it holds a tab.
+  const QString bigText = "\"" + QString::fromStdString(big) + "\"";
 
   g.click(1, 0);
   EXPECT_EQ(g.copy(), "2\tEarth\t") << "a sub-item never set copies as an empty field";
@@ -275,12 +276,12 @@ TEST(ListView, CtrlCCopiesTheSelectedRowsWholeAsTabSeparatedText) {
   sel->clearSelection();
   sel->select(g.lv.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   sel->select(g.lv.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  EXPECT_EQ(g.copy(), "1\tNULL\t" + bigText + "\n3\tmulti\nline\tx");
+  EXPECT_EQ(g.copy(), "1\tNULL\t" + bigText + "\n3\t\"multi\nline\"\tx");
 
   // A single selected cell still copies its whole row.
   g.lv.setFullRowSelect(false);
   g.click(2, 1);
-  EXPECT_EQ(g.copy(), "3\tmulti\nline\tx");
+  EXPECT_EQ(g.copy(), "3\t\"multi\nline\"\tx");
 
   // Nothing selected: the clipboard keeps what it had.
   g.view()->selectionModel()->clearSelection();

@@ -344,7 +344,6 @@ QString ListViewControl::selectedRowsText(bool withColumnNames) const {
 // UTF-16 copy of a big text.
 void ListViewControl::copySelection(RowFormat format, bool withColumnNames) {
   const std::vector<int> rows = selectedRows();
-  if (rows.empty()) return;
   RowWriterOptions options;
   options.columnNames = withColumnNames;
   options.table = table_;
@@ -389,7 +388,9 @@ bool ListViewControl::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress && watched == view) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->matches(QKeySequence::Copy)) {
-      userAction(this, [this] { copySelection(RowFormat::Tsv); });
+      userAction(this, [this] {
+        if (currentView()->selectionModel()->hasSelection()) copySelection(RowFormat::Tsv);
+      });
       return true;
     }
     if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {

@@ -93,7 +93,7 @@ TEST(RowWriters, OneCellAloneNoRowsAndRepeatedNames) {
 
   Grid none({{"x", "y", "z"}});
   EXPECT_EQ(text(none, {}, RowFormat::Tsv), "");
-  EXPECT_EQ(text(none, {}, RowFormat::Tsv, true), "c0\tc1\tc2");
+  EXPECT_EQ(text(none, {}, RowFormat::Tsv, true), "c0\tc1\tc2\n");
   EXPECT_EQ(text(none, {}, RowFormat::Csv), "c0,c1,c2\r\n");
   EXPECT_EQ(text(none, {}, RowFormat::SqlInsert), "");
   EXPECT_EQ(text(none, {}, RowFormat::Json), "[]\n");
