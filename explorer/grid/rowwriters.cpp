@@ -71,29 +71,6 @@ void appendIdentifier(std::string &out, const QString &name) {
   out += Statements::QuotedIdentifier(name).toStdString();
 }
 
-// The length of the valid UTF-8 sequence at the start of `s` (no overlong
-// forms, no surrogates, nothing past U+10FFFF), 0 if there is none.
-size_t utf8SequenceAt(std::string_view s) {
-  const auto b = [&](size_t i) { return uint8_t(s[i]); };
-  const auto follows = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  const uint8_t c = b(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!follows(1) || !follows(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // a surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!follows(1) || !follows(2) || !follows(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // past U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 void appendJsonString(std::string &out, std::string_view text) {
   static constexpr char Digits[] = "0123456789abcdef";
   out += '"';
@@ -104,10 +81,12 @@ void appendJsonString(std::string &out, std::string_view text) {
       ++i;
       continue;
     }
-    const size_t length = c >= 0x80 ? utf8SequenceAt(text.substr(i)) : 1;
-    if (length > 1) {
-      i += length;
-      continue;
+    if (c >= 0x80) {
+      size_t next = i;
+      if (decodeUtf8(text, next) != InvalidUtf8) {
+        i = next;
+        continue;
+      }
     }
     out += text.substr(plain, i - plain);
     switch (c) {
