@@ -85,7 +85,7 @@ sleep 0.3
 xdotool key ctrl+c
 sleep 0.3
 got=$(clipboard)
-[ "$got" = "$(printf '160\tNeedle, "found"')" ] || fail "after Ctrl+F the current row is '$got'"
+[ "$got" = "$(printf '160\t"Needle, ""found"""')" ] || fail "after Ctrl+F the current row is '$got'"
 # Scrolled: the found row is on the screen, its text where the first
 # screen showed the first rows; the selection's colour is in the grid.
 differs_png() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" != 0 ]; }
@@ -100,7 +100,7 @@ xdotool mousemove --window "$main" "$id_x" $((first_row_y + 28)) click 3
 for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done
 menu_shown || fail "no context menu on the grid"
 shot menu
-xdotool key Down Down Down Down Down Return
+xdotool key Up Return  # from no item, Up is the last one
 xs_save_as "$target"
 lines=$(wc -l <"$target")
 [ "$lines" -eq 501 ] || fail "$lines lines saved, not a header and 500 rows"
