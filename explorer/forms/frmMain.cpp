@@ -163,6 +163,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   connect(&session, &Session::linkLost, this, &frmMain::markLinkLost);
   connect(&session, &Session::loggedOn, this, &frmMain::ReadDatabases);
   connect(&session, &Session::statementGaveResult, this, &frmMain::showStatementResult);
+  connect(&session, &Session::resultDidNotFit, this, &frmMain::ReportResultTooLarge);
 
   registerLoadedWindow(this);
   Form_Load();

@@ -89,6 +89,10 @@ public:
   // pop-up (the loop itself: PourResult, state/gridfill.h). `cellWidth` is
   // the width of the cell buffer.
   void LoadGrid(int32_t rows, int32_t columns, int cellWidth);
+  // Tells that a result did not fit in memory and how many of its rows
+  // were read (`rows` -1: the client library refused it, none read).
+  // Shown once the result is released, so that the box has room.
+  static void ReportResultTooLarge(int32_t read, int32_t rows);
   // A long task of the grid (a save) shows its progress in the pop-up.
   void ListView_LongTaskStarted();
   void ListView_LongTaskProgress(int percent);

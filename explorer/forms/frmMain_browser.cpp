@@ -24,8 +24,12 @@ void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
     if (used == Session::Sent::Refused) session.checkLink();
     // A table whose database cannot be made current (dropped, no longer
     // granted) is not looked up in whatever database is current instead.
+    bool refusedForMemory = false;
     if (used == Session::Sent::Accepted || !tableNode) {
-      if (session.send(Statements::SelectAll(clicked->text(0))) == Session::Sent::Refused) session.checkLink();
+      if (session.send(Statements::SelectAll(clicked->text(0))) == Session::Sent::Refused) {
+        session.checkLink();
+        refusedForMemory = session.refusedForMemory();
+      }
     }
     const int32_t rows = session.rowCount();
     const int32_t columns = session.columnCount();
@@ -35,5 +39,8 @@ void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
       ListView->setShownTable(parentText, clicked->text(0));
     }
     session.release();
+    // A table larger than memory is told, though a refused SELECT of the
+    // browser is otherwise silent.
+    if (refusedForMemory) ReportResultTooLarge(0, -1);
   });
 }

@@ -65,6 +65,14 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   popup.reset();
 }
 
+void frmMain::ReportResultTooLarge(int32_t read, int32_t rows) {
+  const QString what = rows < 0 ? QStringLiteral("The result did not fit in memory: none of its rows were read.")
+                                : QStringLiteral("The result did not fit in memory: %L1 of its %L2 rows were read.")
+                                      .arg(read)
+                                      .arg(rows);
+  toolkit::MsgBox(what, toolkit::MsgButtons::OK, toolkit::MsgIcon::Critical);
+}
+
 void frmMain::showStatementResult(int32_t rows, int32_t columns, int cellWidth) {
   ClearGrid();
   if (!TrimSpaces(CurrentHost).isEmpty()) LoadGrid(rows, columns, cellWidth);

@@ -150,18 +150,20 @@ void CellColumn::newChunk(size_t capacity) { chunks_.push_back({allocateChunk(ca
 
 // The open block does not leave room for `need` more bytes: carry its
 // cells over to a chunk that holds them and the new cell.
+// An allocation that fails (std::bad_alloc) leaves the column as it was.
 void CellColumn::moveOpenBlock(size_t need) {
   Block &b = blocks_.back();
-  Chunk &old = chunks_.back();
-  const size_t moved = old.used - b.offset;
-  std::unique_ptr<char[]> data = allocateChunk(std::max(ChunkBytes, moved + need));
-  std::memcpy(data.get(), old.data.get() + b.offset, moved);
+  const size_t oldIndex = chunks_.size() - 1;
+  const size_t moved = chunks_[oldIndex].used - b.offset;
+  const size_t capacity = std::max(ChunkBytes, moved + need);
+  std::unique_ptr<char[]> data = allocateChunk(capacity);
+  std::memcpy(data.get(), chunks_[oldIndex].data.get() + b.offset, moved);
   if (b.offset == 0) {  // the block had the chunk to itself: replace it
-    old = {std::move(data), std::max(ChunkBytes, moved + need), moved};
+    chunks_[oldIndex] = {std::move(data), capacity, moved};
     return;
   }
-  old.used = b.offset;  // the rest of the old chunk stays unused
-  chunks_.push_back({std::move(data), std::max(ChunkBytes, moved + need), moved});
+  chunks_.push_back({std::move(data), capacity, moved});
+  chunks_[oldIndex].used = b.offset;  // the rest of the old chunk stays unused
   b = {uint32_t(chunks_.size() - 1), 0};
 }
 

@@ -310,6 +310,14 @@ const CellColumn *GridModel::storedColumn(int column) const {
 
 void GridModel::beginBulkAppend() { store_->bulk = true; }
 
+void GridModel::dropUnannouncedItemsFrom(int row) {
+  Store &s = *store_;
+  row = std::max(row, s.announced);
+  if (row >= s.rows) return;
+  for (CellColumn &c : s.cells) c.truncate(uint32_t(row));
+  s.rows = row;
+}
+
 void GridModel::endBulkAppend() {
   Store &s = *store_;
   s.bulk = false;

@@ -102,6 +102,9 @@ public:
   // end, instead of one by one.
   void beginBulkAppend();
   void endBulkAppend();
+  // Drops the items of a bulk append from 0-based stored `row` on, before
+  // they are announced: a fill that ran out of memory keeps whole rows.
+  void dropUnannouncedItemsFrom(int row);
 
   // Bytes held by the cell store (for benchmarks).
   size_t memoryBytes() const;

@@ -17,5 +17,9 @@ class GridModel;
 // NULL; a value the fetch cut at a zero byte is stored whole and marked
 // (GridModel::setHoldsZeroBytes). Each column gets the kind the server's
 // type gives it. `beforeRow(r)` runs before row r is read.
-void PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
-                const std::function<void(int32_t row)> &beforeRow);
+//
+// Returns the number of rows read: `rows`, or fewer when memory ran out
+// (std::bad_alloc) on the way. The fill then stops, and the model keeps
+// the whole rows read before, announced to the views as at any end.
+int32_t PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
+                   const std::function<void(int32_t row)> &beforeRow);

@@ -38,6 +38,10 @@ extern LogonCredentials LastLogon;
 // connection was lost or killed, the server shut down.
 bool LinkLost(int32_t code);
 
+// The client library's number for a result it could not hold
+// (CR_OUT_OF_MEMORY): the bridge has put the link back in step.
+inline constexpr int32_t ClientOutOfMemory = 2008;
+
 // The part of `text` before its first NUL; `text` itself when it has none.
 QString TrimAtNul(const QString &text);
 

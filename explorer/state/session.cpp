@@ -107,10 +107,18 @@ QStringList Session::nextValues(int32_t count, int width) {
 
 void Session::readResultInto(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
                              const std::function<void(int32_t row)> &beforeRow) {
-  PourResult(model, rows, columns, cellWidth, beforeRow);
+  shortFillRows_ = rows;
+  shortFillRead_ = PourResult(model, rows, columns, cellWidth, beforeRow);
 }
 
-void Session::release() { Q_FreeMe(); }
+void Session::release() {
+  Q_FreeMe();
+  const int32_t read = shortFillRead_, rows = shortFillRows_;
+  shortFillRead_ = shortFillRows_ = 0;
+  if (read < rows) emit resultDidNotFit(read, rows);
+}
+
+bool Session::refusedForMemory() const { return Q_fnLastErrorCode() == ClientOutOfMemory; }
 
 QString Session::serverMessage() const { return ServerMessage(); }
 

@@ -64,11 +64,16 @@ public:
   // buffer of `width` bytes.
   QStringList nextValues(int32_t count, int width);
   // Reads rows 1..rows of the current result into `model` (PourResult,
-  // state/gridfill.h).
+  // state/gridfill.h). When memory runs out on the way, the fill stops
+  // with the whole rows read so far, and the release tells it.
   void readResultInto(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
                       const std::function<void(int32_t row)> &beforeRow);
-  // Releases the current result.
+  // Releases the current result; then emits resultDidNotFit when its fill
+  // stopped short, so that what tells the user has the memory back.
   void release();
+  // The last refusal was the client library's lack of memory for the
+  // result (the bridge has put the link back in step).
+  bool refusedForMemory() const;
   // The server's message for the last refusal.
   QString serverMessage() const;
 
@@ -86,9 +91,15 @@ signals:
   // it is the current result, to be shown in the grid (cells `cellWidth`
   // bytes wide) and released by the sender after this returns.
   void statementGaveResult(int32_t rows, int32_t columns, int cellWidth);
+  // The fill of the result just released stopped short, memory used up:
+  // `read` of its `rows` rows were read.
+  void resultDidNotFit(int32_t read, int32_t rows);
 
 private:
   Session() = default;
   // The result released and the link closed; the kept logon stays.
   void closeLink();
+
+  // A fill that stopped short, for the release to tell; read == rows: none.
+  int32_t shortFillRead_ = 0, shortFillRows_ = 0;
 };
