@@ -117,12 +117,12 @@ void frmLogon::CmdConnect_Click() {
 
   const QString host = TrimSpaces(txtHost->text());
   if (!session.logon(txtHost->text(), txtUser->text(), txtPasswd->text())) {
-    MsgBox(QStringLiteral("ERROR: You can't connect to ") + host, MsgButtons::OK, MsgIcon::Critical,
+    MsgBox(QStringLiteral("ERROR: You can't connect to ") + toolkit::BoxEcho(host), MsgButtons::OK, MsgIcon::Critical,
            QStringLiteral("FSsss!Nu merge ..."), session.serverMessage());
     return;
   }
 
-  MsgBox(QStringLiteral("Successfuly Connect at ") + host, MsgButtons::OK, MsgIcon::Information, QStringLiteral("OK"));
+  MsgBox(QStringLiteral("Successfuly Connect at ") + toolkit::BoxEcho(host), MsgButtons::OK, MsgIcon::Information, QStringLiteral("OK"));
   toolkit::closeByProgram(this);  // unloads the dialog, destroyed once this is over
 
   emit session.loggedOn();  // the main window reads the tree

@@ -31,7 +31,7 @@ void frmMain::Reconnect() {
   Session &session = Session::instance();
   if (!session.canReconnect()) return;  // not logged on
   if (!session.reconnect()) {
-    MsgBox(QStringLiteral("ERROR: You can't connect to ") + TrimSpaces(session.host()), MsgButtons::OK,
+    MsgBox(QStringLiteral("ERROR: You can't connect to ") + toolkit::BoxEcho(TrimSpaces(session.host())), MsgButtons::OK,
            MsgIcon::Critical, QStringLiteral("FSsss!Nu merge ..."), session.serverMessage());
     return;
   }
@@ -43,7 +43,7 @@ void frmMain::mnuExit_Click() {
   toolkit::userAction(this, [] {
     Session &session = Session::instance();
     if (session.isConnected()) {
-      const auto answer = MsgBox(QStringLiteral("You are connected to ") + session.host() + QStringLiteral(" !\r") +
+      const auto answer = MsgBox(QStringLiteral("You are connected to ") + toolkit::BoxEcho(session.host()) + QStringLiteral(" !\r") +
                                      QStringLiteral("Are you sure to exit ?"),
                                  MsgButtons::YesNo, MsgIcon::Information);
       if (answer != toolkit::MsgResult::Yes) return;

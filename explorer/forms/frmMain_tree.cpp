@@ -90,8 +90,8 @@ void frmMain::ReadDatabases() {
     MsgBox(QStringLiteral("Your Query is not send successful !"), MsgButtons::OK, MsgIcon::None, {},
            session.serverMessage());
   } else {
-    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + CurrentHost, MsgButtons::OK,
-           MsgIcon::Critical, QStringLiteral("Server ") + CurrentHost + QStringLiteral(" nu mai raspunde !"));
+    MsgBox(QStringLiteral("Hello... Hello... Operator ?...the link has broken with ") + toolkit::BoxEcho(CurrentHost), MsgButtons::OK,
+           MsgIcon::Critical, QStringLiteral("Server ") + toolkit::BoxEcho(CurrentHost) + QStringLiteral(" nu mai raspunde !"));
   }
 }
 

@@ -98,7 +98,7 @@ void frmQuery::Combo1_Click() { txtQuery->setText(Combo1->currentText()); }
 void frmQuery::ResultQuery(QString &MQuery) {
   Session &session = Session::instance();
   if (!session.answers()) {
-    toolkit::MsgBox(QStringLiteral("Server ") + CurrentHost + QStringLiteral(" don't answer !"));
+    toolkit::MsgBox(QStringLiteral("Server ") + toolkit::BoxEcho(CurrentHost) + QStringLiteral(" don't answer !"));
     return;
   }
   const QByteArray copy = BridgeCopy(MQuery);
@@ -121,7 +121,7 @@ void frmQuery::ResultQuery(QString &MQuery) {
   const int32_t rows = session.rowCount();
   const int32_t columns = session.columnCount();
   if (rows == 0 && columns == 0) {
-    toolkit::MsgBox(QStringLiteral("Command ") + MQuery + QStringLiteral(" was send successfuly."));
+    toolkit::MsgBox(QStringLiteral("Command ") + toolkit::BoxEcho(MQuery) + QStringLiteral(" was send successfuly."));
     return;
   }
   emit session.statementGaveResult(rows, columns, QueryCellWidth);  // the main window shows it

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "toolkit/application.h"
 #include "toolkit/lifetime.h"
@@ -19,6 +20,15 @@ MsgBoxResponder setMsgBoxResponder(MsgBoxResponder responder) {
   MsgBoxResponder previous = std::move(responderSlot());
   responderSlot() = std::move(responder);
   return previous;
+}
+
+QString BoxEcho(const QString &text) {
+  if (text.size() <= BoxEchoLimit) return text;
+  qsizetype cut = BoxEchoLimit;
+  if (text[cut - 1].isHighSurrogate()) --cut;
+  // Characters, not UTF-16 units: a pair is one.
+  const qsizetype pairs = std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+  return text.left(cut) + QStringLiteral("\u2026 (%L1 characters)").arg(text.size() - pairs);
 }
 
 MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title, const QString &detail) {

@@ -26,6 +26,14 @@ struct MsgBoxRequest {
 MsgResult MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                  const QString &title = {}, const QString &detail = {});
 
+// A statement or a value that a box echoes: the text itself up to
+// BoxEchoLimit characters; a longer one its first BoxEchoLimit characters
+// (never half of a surrogate pair), "…" and its full length, as in
+// "DO 'xx…' (1,048,582 characters)". Laying a box out costs with its text
+// (10.9 s for a 1 MiB statement): so none costs more than a short one.
+inline constexpr qsizetype BoxEchoLimit = 300;
+QString BoxEcho(const QString &text);
+
 // Tests answer message boxes here instead of a person. Returns the
 // previous responder; an empty function restores the real box.
 using MsgBoxResponder = std::function<MsgResult(const MsgBoxRequest &)>;

@@ -59,6 +59,38 @@ TEST_F(QueryDialog, TheHistoryBoxKeepsWhatTheUserLeftInIt) {
 
 // Enter in the history box's text part sends nothing and adds nothing:
 // only statements the server accepted enter the history.
+// A statement without a result is echoed by its box up to 300 characters;
+// a longer one shows its first 300, "…" and its length, so that the box
+// costs no more than a short one's (bench_msgbox_echo). The history keeps
+// the whole statement.
+TEST_F(QueryDialog, TheBoxEchoesALongStatementsStartAndLength) {
+  logonAsTestUser();
+  frmQuery *q = openQuery();
+  ASSERT_NE(q, nullptr);
+  const auto doText = [](qsizetype size) { return QStringLiteral("DO '") + QString(size - 5, u'x') + u'\''; };
+  const QString pair = QString::fromUcs4(U"\U0001F600");  // one character, two UTF-16 units
+  // A pair across the bound is left out whole.
+  const QString atTheBound = QStringLiteral("DO '") + QString(295, u'x') + pair + QStringLiteral("'");
+  const struct {
+    QString statement, echoed;
+  } cases[] = {
+      {QStringLiteral("DO 1"), QStringLiteral("DO 1")},
+      {doText(300), doText(300)},
+      {doText(301), doText(301).left(300) + QStringLiteral("\u2026 (%L1 characters)").arg(301)},
+      {doText(1 << 20), doText(1 << 20).left(300) + QStringLiteral("\u2026 (%L1 characters)").arg(1 << 20)},
+      {atTheBound, atTheBound.left(299) + QStringLiteral("\u2026 (%L1 characters)").arg(301)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.statement.size());
+    messages.shown.clear();
+    q->txtQuery->setText(c.statement);
+    QTest::mouseClick(q->CmdSend, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), std::vector<QString>({"Command " + c.echoed + " was send successfuly."}));
+    ASSERT_GT(q->Combo1->count(), 0);
+    EXPECT_EQ(q->Combo1->itemText(q->Combo1->count() - 1), c.statement) << "the history keeps it whole";
+  }
+}
+
 TEST_F(QueryDialog, EnterInTheHistoryBoxLeavesTheHistoryAsItWas) {
   logonAsTestUser();
   frmQuery *q = openQuery();
