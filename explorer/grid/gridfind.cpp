@@ -118,7 +118,8 @@ bool TextMatcher::matchesDecoded(std::string_view cell) const {
 void GridFinder::scan(const QString &needle) {
   needle_ = needle;
   const TextMatcher matcher(needle);
-  const int columns = model_.columnCount(), rows = model_.rowCount();
+  // Every stored row, shown or not: a filter changes only which are visited.
+  const int columns = model_.columnCount(), rows = model_.storedRowCount();
   matches_.assign(size_t(columns), {});
   any_.assign(size_t(rows), false);
   for (int c = 0; c < columns; ++c) {
@@ -145,7 +146,8 @@ void GridFinder::scan(const QString &needle) {
 QModelIndex GridFinder::find(const QString &needle, const QModelIndex &from, bool backward) {
   const int rows = model_.rowCount(), columns = model_.columnCount();
   if (needle.isEmpty() || rows == 0 || columns == 0) return {};
-  if (needle != needle_ || any_.size() != size_t(rows) || matches_.size() != size_t(columns)) scan(needle);
+  if (needle != needle_ || any_.size() != size_t(model_.storedRowCount()) || matches_.size() != size_t(columns))
+    scan(needle);
 
   const bool at = from.isValid() && from.row() < rows && from.column() < columns;
   const int row0 = at ? from.row() : backward ? rows - 1 : 0;

@@ -26,16 +26,41 @@ struct GridModel::Store {
   std::vector<uint32_t> order;  // view row -> stored row; empty: the same
   int sortColumn = -1;
   Qt::SortOrder sortOrder = Qt::AscendingOrder;
+  bool filtered = false;
+  std::vector<uint32_t> shown;  // filtered: view row -> stored row, a subset of `order`
 
-  uint32_t stored(int viewRow) const {
+  uint32_t sorted(int viewRow) const {
     return size_t(viewRow) < order.size() ? order[size_t(viewRow)] : uint32_t(viewRow);
+  }
+  uint32_t stored(int viewRow) const {
+    if (filtered) return size_t(viewRow) < shown.size() ? shown[size_t(viewRow)] : uint32_t(rows);
+    return sorted(viewRow);
+  }
+  int viewRows() const { return filtered ? int(shown.size()) : announced; }
+  // A view row that names a held item (without a filter also one of a
+  // bulk append not yet announced).
+  bool holds(int viewRow) const { return viewRow >= 0 && viewRow < (filtered ? int(shown.size()) : rows); }
+  // The filter over the sort's order: the rows of `keep`, in that order.
+  void showOnly(const RowBits &keep) {
+    const auto kept = [&](uint32_t r) { return r / 64 < keep.size() && (keep[r / 64] >> (r % 64) & 1); };
+    size_t count = 0;
+    for (uint32_t r = 0; r < uint32_t(announced); ++r) count += kept(r);
+    std::vector<uint32_t>().swap(shown);
+    shown.reserve(count);  // exactly: 4 bytes a shown row
+    for (int v = 0; v < announced; ++v)
+      if (const uint32_t r = sorted(v); kept(r)) shown.push_back(r);
+    filtered = true;
+  }
+  void dropFilter() {
+    filtered = false;
+    std::vector<uint32_t>().swap(shown);
   }
 };
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), store_(std::make_unique<Store>()) {}
 GridModel::~GridModel() = default;
 
-int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : store_->announced; }
+int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : store_->viewRows(); }
 
 int GridModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(store_->headers.size());
@@ -136,6 +161,7 @@ void GridModel::clearColumns() {
   store_->headers.clear();
   store_->order.clear();
   store_->sortColumn = -1;
+  store_->dropFilter();
   endResetModel();
 }
 
@@ -171,12 +197,13 @@ void GridModel::clearItems() {
   store_->rows = store_->announced = 0;
   store_->order.clear();
   store_->sortColumn = -1;
+  store_->dropFilter();
   endResetModel();
 }
 
 int GridModel::addItem(int position, std::string_view text) {
   Store &s = *store_;
-  if (s.sortColumn >= 0) sort(-1);
+  showStoredOrder();
   if (s.cells.empty()) s.cells.resize(1);
   const int row = std::clamp(position, 1, s.rows + 1) - 1;
   if (row == s.rows) {  // the usual case: append
@@ -211,7 +238,7 @@ void GridModel::setNull(int row, int column) { markCell(row, column, &CellColumn
 void GridModel::markCell(int row, int column, void (CellColumn::*mark)(uint32_t)) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || column < 0) return;
-  if (s.sortColumn >= 0) sort(-1);
+  showStoredOrder();
   if (column > 0) {
     if (s.cells.size() <= size_t(column)) s.cells.resize(size_t(column) + 1);
     CellColumn &col = s.cells[size_t(column)];
@@ -226,7 +253,7 @@ void GridModel::markCell(int row, int column, void (CellColumn::*mark)(uint32_t)
 
 bool GridModel::isNull(int row, int column) const {
   const Store &s = *store_;
-  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return false;
+  if (!s.holds(row) || column < 0 || size_t(column) >= s.cells.size()) return false;
   return s.cells[size_t(column)].isNull(s.stored(row));
 }
 
@@ -234,14 +261,14 @@ void GridModel::setHoldsZeroBytes(int row, int column) { markCell(row, column, &
 
 bool GridModel::holdsZeroBytes(int row, int column) const {
   const Store &s = *store_;
-  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return false;
+  if (!s.holds(row) || column < 0 || size_t(column) >= s.cells.size()) return false;
   return s.cells[size_t(column)].holdsZeroBytes(s.stored(row));
 }
 
 void GridModel::setSubItem(int row, int subItem, std::string_view text) {
   Store &s = *store_;
   if (row < 0 || row >= s.rows || subItem < 1) return;
-  if (s.sortColumn >= 0) sort(-1);
+  showStoredOrder();
   if (s.cells.size() <= size_t(subItem)) s.cells.resize(size_t(subItem) + 1);
   CellColumn &col = s.cells[size_t(subItem)];
   if (col.size() <= uint32_t(row)) {
@@ -258,7 +285,7 @@ void GridModel::setSubItem(int row, int subItem, std::string_view text) {
 
 std::string_view GridModel::cellBytes(int row, int column) const {
   const Store &s = *store_;
-  if (row < 0 || row >= s.rows || column < 0 || size_t(column) >= s.cells.size()) return {};
+  if (!s.holds(row) || column < 0 || size_t(column) >= s.cells.size()) return {};
   const CellColumn &col = s.cells[size_t(column)];
   const uint32_t stored = s.stored(row);
   return stored < col.size() ? col.at(stored) : std::string_view();
@@ -267,6 +294,34 @@ std::string_view GridModel::cellBytes(int row, int column) const {
 QString GridModel::cellText(int row, int column) const {
   const std::string_view b = cellBytes(row, column);
   return QString::fromUtf8(b.data(), qsizetype(b.size()));
+}
+
+void GridModel::showStoredOrder() {
+  if (store_->filtered) setFilter(nullptr);
+  if (store_->sortColumn >= 0) sort(-1);
+}
+
+template <class Change>
+void GridModel::relayout(Change change) {
+  Store &s = *store_;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList from = persistentIndexList();
+  std::vector<uint32_t> storedRows;
+  for (const QModelIndex &i : from) storedRows.push_back(s.stored(i.row()));
+  change();
+  if (!from.isEmpty()) {
+    constexpr uint32_t Hidden = UINT32_MAX;
+    std::vector<uint32_t> viewRow(size_t(s.announced), Hidden);
+    for (int v = 0; v < s.viewRows(); ++v) viewRow[s.stored(v)] = uint32_t(v);
+    QModelIndexList to;
+    for (qsizetype k = 0; k < from.size(); ++k) {
+      const uint32_t r = storedRows[size_t(k)];
+      const uint32_t v = r < viewRow.size() ? viewRow[r] : Hidden;
+      to.append(v == Hidden ? QModelIndex() : index(int(v), from[k].column()));
+    }
+    changePersistentIndexList(from, to);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void GridModel::sort(int column, Qt::SortOrder order) {
@@ -278,27 +333,31 @@ void GridModel::sort(int column, Qt::SortOrder order) {
     const CellColumn *cells = size_t(column) < s.cells.size() ? &s.cells[size_t(column)] : nullptr;
     next = sortedRows(cells, uint32_t(s.announced), order == Qt::DescendingOrder, s.headers[size_t(column)].kind);
   }
-  // The views' persistent indexes (selection, current item) stay on their
-  // stored rows.
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const QModelIndexList from = persistentIndexList();
-  std::vector<uint32_t> storedRows;
-  for (const QModelIndex &i : from) storedRows.push_back(s.stored(i.row()));
-  s.order = std::move(next);
-  s.sortColumn = column;
-  s.sortOrder = order;
-  if (!from.isEmpty()) {
-    std::vector<uint32_t> viewRow(s.order.size());
-    for (size_t v = 0; v < s.order.size(); ++v) viewRow[s.order[v]] = uint32_t(v);
-    QModelIndexList to;
-    for (qsizetype k = 0; k < from.size(); ++k) {
-      const uint32_t r = storedRows[size_t(k)];
-      to.append(index(int(r < viewRow.size() ? viewRow[r] : r), from[k].column()));
+  relayout([&] {
+    // A filter keeps its rows, in the new order.
+    RowBits keep;
+    if (s.filtered) {
+      keep.assign(size_t(s.announced) / 64 + 1, 0);
+      for (uint32_t r : s.shown) keep[r / 64] |= uint64_t(1) << (r % 64);
     }
-    changePersistentIndexList(from, to);
-  }
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    s.order = std::move(next);
+    s.sortColumn = column;
+    s.sortOrder = order;
+    if (s.filtered) s.showOnly(keep);
+  });
 }
+
+void GridModel::setFilter(const RowBits *keep) {
+  Store &s = *store_;
+  if (!keep && !s.filtered) return;
+  relayout([&] {
+    if (keep) s.showOnly(*keep);
+    else s.dropFilter();
+  });
+}
+
+bool GridModel::filtered() const { return store_->filtered; }
+int GridModel::storedRowCount() const { return store_->announced; }
 
 int GridModel::sortColumn() const { return store_->sortColumn; }
 Qt::SortOrder GridModel::sortOrder() const { return store_->sortOrder; }
@@ -329,7 +388,8 @@ void GridModel::endBulkAppend() {
 }
 
 size_t GridModel::memoryBytes() const {
-  size_t n = sizeof(Store) + store_->cells.capacity() * sizeof(CellColumn) + store_->order.capacity() * 4;
+  size_t n = sizeof(Store) + store_->cells.capacity() * sizeof(CellColumn) + store_->order.capacity() * 4 +
+             store_->shown.capacity() * 4;
   for (const CellColumn &c : store_->cells) n += c.memoryBytes();
   for (const auto &h : store_->headers) n += sizeof h + size_t(h.text.capacity()) * 2;
   return n;

@@ -5,20 +5,26 @@
 // Rows: the store keeps the items in the order the fill added them
 // ("stored rows"); the views see them in the order of a sort ("view
 // rows", the model's rows), by a permutation of view row to stored row
-// (none: the stored order). The fill API (addItem, setSubItem, setNull)
-// takes stored rows, and first puts a sorted grid back in the stored
-// order; every other call that takes a row takes a view row.
+// (none: the stored order), and of those only the ones a filter keeps
+// (a subset of that permutation, in its order). The fill API (addItem,
+// setSubItem, setNull) takes stored rows, and first drops a filter and
+// puts a sorted grid back in the stored order; every other call that
+// takes a row takes a view row.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "grid/columntype.h"
 
 namespace toolkit {
 
 class CellColumn;
+
+// A set of stored rows: bit r % 64 of word r / 64 for row r.
+using RowBits = std::vector<uint64_t>;
 
 // How the grid speaks of a SQL NULL: its cell's text, and what its
 // tooltip and the cell viewer say of it.
@@ -94,6 +100,17 @@ public:
   Qt::SortOrder sortOrder() const;
   // The stored row a view row shows.
   int storedRow(int viewRow) const;
+  // Every row announced to the views, shown or not (rowCount() counts the
+  // shown ones).
+  int storedRowCount() const;
+
+  // Shows only the stored rows in `keep` (gridfilter.h), in the order of
+  // the sort; nullptr shows every row again. The views keep their
+  // selection and current item on the stored rows still shown. A sort
+  // keeps the filter; clearItems, clearColumns and the fill API drop it.
+  // Keeps 4 bytes a shown row.
+  void setFilter(const RowBits *keep);
+  bool filtered() const;
   // A column's cells by stored row, for passes over a whole column (sort,
   // find, save); nullptr for a column no cell was set in.
   const CellColumn *storedColumn(int column) const;
@@ -113,6 +130,14 @@ private:
   // Sets a mark of the cell at stored `row` (the cell made empty first when
   // it was never set); out of range, nothing.
   void markCell(int row, int column, void (CellColumn::*mark)(uint32_t));
+  // Before the fill API changes stored rows: every row, in stored order.
+  void showStoredOrder();
+  // Changes which stored rows the views show, or in what order (`change`
+  // edits the store's order and filter), keeping the views' persistent
+  // indexes (selection, current item) on their stored rows; one that is
+  // no longer shown becomes invalid.
+  template <class Change>
+  void relayout(Change change);
 
   struct Store;
   std::unique_ptr<Store> store_;

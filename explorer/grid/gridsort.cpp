@@ -88,8 +88,6 @@ bool fitsDouble(const NumberText &n) {
   return exponent < 250;
 }
 
-// What a column's non-NULL values are sorted as.
-enum class Kind { Integer, Decimal, Duration, Text, Bytes };
 
 // A row to sort: a key ordered as the values are (for a text, eight of its
 // folded bytes), and the cell itself, for what the key leaves equal.
@@ -119,6 +117,8 @@ uint64_t textKey(std::string_view s, size_t offset, bool fold) {
   return key;
 }
 
+}  // namespace
+
 // A sign is taken only before a digit: "+-5" is no integer.
 bool parseInteger(std::string_view s, int64_t &v) {
   if (s.size() > 1 && s[0] == '+' && isDigit(s[1])) s.remove_prefix(1);
@@ -126,8 +126,6 @@ bool parseInteger(std::string_view s, int64_t &v) {
   return error == std::errc() && end == s.data() + s.size();
 }
 
-// A TIME as the server writes it, [-]H…H:MM:SS[.ffffff], as signed
-// microseconds; false for anything else (a date, a date-time).
 bool parseDuration(std::string_view s, int64_t &micros) {
   const bool negative = !s.empty() && s[0] == '-';
   if (negative) s.remove_prefix(1);
@@ -156,6 +154,8 @@ bool parseDuration(std::string_view s, int64_t &micros) {
   return true;
 }
 
+namespace {
+
 // A Time column of TIMEs is sorted by their lengths; one of dates or
 // date-times by their digits, which is time order.
 bool allDurations(const CellColumn &column, uint32_t rows) {
@@ -179,9 +179,10 @@ double parseDouble(std::string_view s) {
   return v;
 }
 
-// The kind of the column, and whether doubles keep its values apart.
-Kind classify(const CellColumn &column, uint32_t rows, bool &exactDoubles) {
-  Kind kind = Kind::Integer;
+// The order of a column of numbers, and whether doubles keep its values
+// apart; Texts when one of them does not read as a number.
+ValueOrder classify(const CellColumn &column, uint32_t rows, bool &exactDoubles) {
+  ValueOrder kind = ValueOrder::Integers;
   exactDoubles = true;
   CellColumn::Cursor cursor(column, 0);
   for (uint32_t r = 0; r < rows; ++r) {
@@ -193,8 +194,8 @@ Kind classify(const CellColumn &column, uint32_t rows, bool &exactDoubles) {
       continue;
     }
     const NumberText n = parseNumber(cell);
-    if (!n.ok) return Kind::Text;
-    kind = Kind::Decimal;
+    if (!n.ok) return ValueOrder::Texts;
+    kind = ValueOrder::Numbers;
     exactDoubles = exactDoubles && fitsDouble(n);
   }
   return kind;
@@ -298,6 +299,31 @@ int compareFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+ValueOrder valueOrder(const CellColumn *column, uint32_t rows, ColumnKind kind, bool &exactDoubles) {
+  exactDoubles = true;
+  switch (kind) {
+    case ColumnKind::Text:
+      return ValueOrder::Texts;
+    case ColumnKind::Bytes:
+      return ValueOrder::Bytes;
+    case ColumnKind::Time:
+      return !column || allDurations(*column, rows) ? ValueOrder::Durations : ValueOrder::Dates;
+    case ColumnKind::Number:
+    case ColumnKind::Unknown:
+      break;
+  }
+  return column ? classify(*column, rows, exactDoubles) : ValueOrder::Integers;
+}
+
+}  // namespace
+
+ValueOrder valueOrder(const CellColumn *column, uint32_t rows, ColumnKind kind) {
+  bool exactDoubles;
+  return valueOrder(column, rows, kind, exactDoubles);
+}
+
 std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool descending, ColumnKind columnKind) {
   std::vector<uint32_t> order;
   if (!column) {  // every cell "": the stored order
@@ -305,21 +331,7 @@ std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool d
     return order;
   }
   bool exactDoubles = true;
-  Kind kind = Kind::Text;
-  switch (columnKind) {
-    case ColumnKind::Text:
-      break;
-    case ColumnKind::Bytes:
-      kind = Kind::Bytes;
-      break;
-    case ColumnKind::Time:
-      kind = allDurations(*column, rows) ? Kind::Duration : Kind::Bytes;  // digits: no letters to fold
-      break;
-    case ColumnKind::Number:
-    case ColumnKind::Unknown:
-      kind = classify(*column, rows, exactDoubles);
-      break;
-  }
+  const ValueOrder kind = valueOrder(column, rows, columnKind, exactDoubles);
 
   std::vector<uint32_t> nulls;
   std::vector<Item> items;
@@ -332,13 +344,13 @@ std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool d
       continue;
     }
     uint64_t key = 0;
-    if (kind == Kind::Integer) {
+    if (kind == ValueOrder::Integers) {
       int64_t v = 0;
       parseInteger(cell, v);
       key = integerKey(v);
-    } else if (kind == Kind::Decimal) {
+    } else if (kind == ValueOrder::Numbers) {
       key = doubleKey(parseDouble(cell));
-    } else if (kind == Kind::Duration) {
+    } else if (kind == ValueOrder::Durations) {
       int64_t micros = 0;
       parseDuration(cell, micros);
       key = integerKey(micros);
@@ -346,9 +358,10 @@ std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool d
     items.push_back({key, r, uint32_t(std::min<size_t>(cell.size(), UINT32_MAX)), cell.data()});
   }
 
-  if (kind == Kind::Text || kind == Kind::Bytes) {
-    sortTexts(items, descending, kind == Kind::Text);
-  } else if (kind == Kind::Decimal && !exactDoubles) {
+  if (kind == ValueOrder::Texts || kind == ValueOrder::Bytes || kind == ValueOrder::Dates) {
+    // Dates by their digits: no letters to fold.
+    sortTexts(items, descending, kind == ValueOrder::Texts);
+  } else if (kind == ValueOrder::Numbers && !exactDoubles) {
     sortItems(items.data(), items.data() + items.size(), descending,
               [](const Item &a, const Item &b) { return compareNumbers(a.cell(), b.cell()); });
   } else {

@@ -12,6 +12,16 @@ namespace toolkit {
 
 class CellColumn;
 
+// How a column's non-NULL values are ordered, as the rules below say:
+// integers of int64; other numbers (decimals, exponents, unsigned 64-bit
+// integers past int64) exactly; TIMEs by their signed length; dates and
+// date-times by their digits; texts with ASCII letters folded; bytes.
+enum class ValueOrder : uint8_t { Integers, Numbers, Durations, Dates, Texts, Bytes };
+// How the first `rows` stored rows of `column` (nullptr: none) are
+// ordered for a column of `kind`: one pass over the cells for a Number,
+// Time or Unknown column, none for the others.
+ValueOrder valueOrder(const CellColumn *column, uint32_t rows, ColumnKind kind);
+
 // The first `rows` stored rows of `column` (a cell past its end, or a
 // column never set, reads ""), ordered by the column's values as its
 // `kind` says:
@@ -36,6 +46,14 @@ std::vector<uint32_t> sortedRows(const CellColumn *column, uint32_t rows, bool d
 // one side of it), an optional exponent: "-1", "+2.50", "1e3", "-.5",
 // "3.", "1E-7". No blanks.
 bool readsAsNumber(std::string_view text);
+
+// An integer of int64 with an optional sign before its first digit ("+-5"
+// is none), no blanks.
+bool parseInteger(std::string_view text, int64_t &value);
+
+// A TIME as the server writes it, [-]H…H:MM:SS[.ffffff], as signed
+// microseconds; false for anything else (a date, a date-time).
+bool parseDuration(std::string_view text, int64_t &micros);
 
 // The order of two texts that read as numbers, by exact value: <0, 0, >0.
 int compareNumbers(std::string_view a, std::string_view b);
