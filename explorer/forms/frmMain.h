@@ -81,6 +81,11 @@ public:
   // gone after a refusal (its own look, and a tooltip with the reason and
   // Ctrl+R). A new tree, Reconnect and Disconnect clear it.
   bool linkMarkedLost() const;
+  // After Disconnect the root node is marked as not connected: a look of
+  // its own (struck out and greyed, no warning sign) and a tooltip that
+  // says so and that Logon > Connect logs on. The next logon's new tree
+  // goes without it.
+  bool markedDisconnected() const;
   void LoadTables(const QString &Operator, const QString &Grupa, const QString &Root);
 
   // ---- Result grid (frmMain_grid.cpp) -----------------------------------
@@ -125,7 +130,8 @@ private:
   void readTreeKeepingState();
   // The session's linkLost: the root node marked with the reason.
   void markLinkLost(const QString &reason);
-  void clearLinkMark();
+  void clearLinkMark();  // either mark of the root
+  void markDisconnected();
   // The session's statementGaveResult: the query dialog's result shown.
   void showStatementResult(int32_t rows, int32_t columns, int cellWidth);
   void Reconnect();

@@ -19,7 +19,7 @@ void frmMain::mnuConnect_Click() {
 void frmMain::mnuDisconnect_Click() {
   toolkit::userAction(this, [this] {
     Session::instance().disconnect();
-    clearLinkMark();
+    markDisconnected();
   });
 }
 

@@ -19,8 +19,9 @@ using toolkit::MsgIcon;
 
 namespace {
 
-// Marks the root node while the link is known to be gone.
-constexpr int LinkLostRole = Qt::UserRole + 10;
+// The root node's mark: the link known to be gone, or disconnected.
+constexpr int RootMarkRole = Qt::UserRole + 10;
+enum RootMark { LinkLostMark = 1, DisconnectedMark = 2 };
 
 // A database key is its name and the running count; "db1" read first and
 // an eleventh "db" would both give "db11". The later one gets a suffix
@@ -118,22 +119,42 @@ void frmMain::markLinkLost(const QString &reason) {
   root->setIcon(0, Tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
   root->setToolTip(0, QStringLiteral("The connection to %1 was lost: %2\nCtrl+R reconnects.")
                           .arg(TrimSpaces(CurrentHost), reason));
-  root->setData(0, LinkLostRole, true);
+  root->setData(0, RootMarkRole, LinkLostMark);
 }
 
 bool frmMain::linkMarkedLost() const {
   const QTreeWidgetItem *root = Tree->node(1);
-  return root && root->data(0, LinkLostRole).toBool();
+  return root && root->data(0, RootMarkRole).toInt() == LinkLostMark;
+}
+
+bool frmMain::markedDisconnected() const {
+  const QTreeWidgetItem *root = Tree->node(1);
+  return root && root->data(0, RootMarkRole).toInt() == DisconnectedMark;
+}
+
+// The root's look and tooltip after Disconnect: not the lost link's
+// (italic, a warning sign), since nothing went wrong.
+void frmMain::markDisconnected() {
+  clearLinkMark();
+  QTreeWidgetItem *root = Tree->node(1);
+  if (!root) return;
+  QFont font = Tree->font();
+  font.setStrikeOut(true);
+  root->setFont(0, font);
+  root->setForeground(0, Tree->palette().brush(QPalette::Disabled, QPalette::Text));
+  root->setToolTip(0, QStringLiteral("Not connected to %1: disconnected.\nLogon \u203a Connect logs on.")
+                          .arg(TrimSpaces(CurrentHost)));
+  root->setData(0, RootMarkRole, DisconnectedMark);
 }
 
 void frmMain::clearLinkMark() {
   QTreeWidgetItem *root = Tree->node(1);
-  if (!root || !linkMarkedLost()) return;
+  if (!root || !root->data(0, RootMarkRole).isValid()) return;
   root->setFont(0, Tree->font());
   root->setData(0, Qt::ForegroundRole, QVariant());
   root->setIcon(0, QIcon());
   root->setToolTip(0, QString());
-  root->setData(0, LinkLostRole, QVariant());
+  root->setData(0, RootMarkRole, QVariant());
 }
 
 void frmMain::LoadTree(const int32_t &NrR, const int32_t &NrC) {

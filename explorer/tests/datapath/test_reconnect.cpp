@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QIcon>
 
 #include "driver.h"
 
@@ -123,6 +124,46 @@ TEST_F(Reconnect, ARefusedReconnectSaysWhyAndALaterOneTriesAgain) {
   EXPECT_EQ(grid()->rowCount(), 3);
 }
 
+// Disconnect marks the root as not connected, in a look of its own (not
+// the lost link's) with a tooltip that says so and how to log on; a lost
+// link's mark gives way to it, and the next logon's tree has neither.
+TEST_F(Reconnect, DisconnectMarksTheRootAsNotConnectedUntilTheNextLogon) {
+  logonAndTakeItsStatements();
+  killKorvanesConnection();
+  click(tableNode("kv_reconnect", "t"));
+  ASSERT_TRUE(rootMarked());
+  QTreeWidgetItem *root = tree()->node(1);
+  const QFont lostFont = root->font(0);
+  const QIcon lostIcon = root->icon(0);
+
+  main->mnuDisconnect->trigger();
+  root = tree()->node(1);
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(main->markedDisconnected());
+  EXPECT_FALSE(rootMarked()) << "the lost link's mark gave way";
+  EXPECT_EQ(rootToolTip(), QString::fromUtf8("Not connected to 127.0.0.1: disconnected.\nLogon \u203a Connect logs on."));
+  EXPECT_TRUE(root->font(0).strikeOut());
+  EXPECT_NE(root->font(0), lostFont) << "a look of its own";
+  EXPECT_TRUE(root->icon(0).isNull() && !lostIcon.isNull()) << "no warning sign";
+  EXPECT_EQ(root->foreground(0).color(), tree()->palette().color(QPalette::Disabled, QPalette::Text));
+  EXPECT_EQ(root->text(0), "127.0.0.1") << "the tree stays as it was";
+  EXPECT_NE(tableNode("kv_reconnect", "t"), nullptr);
+  // A table opened now shows an empty grid, and the mark stays as it is.
+  click(tableNode("kv_reconnect", "t"));
+  EXPECT_TRUE(main->markedDisconnected());
+
+  // Disconnected without a lost link first: the same mark.
+  logonAndTakeItsStatements();
+  EXPECT_FALSE(main->markedDisconnected()) << "the next logon's tree has no mark";
+  EXPECT_TRUE(rootToolTip().isEmpty());
+  EXPECT_FALSE(tree()->node(1)->font(0).strikeOut());
+  main->mnuDisconnect->trigger();
+  EXPECT_TRUE(main->markedDisconnected());
+  logonAndTakeItsStatements();
+  EXPECT_FALSE(main->markedDisconnected());
+  EXPECT_FALSE(rootMarked());
+}
+
 // After Disconnect nothing is kept: Ctrl+R sends nothing, and the password
 // is in no file under the program's home.
 TEST_F(Reconnect, AfterDisconnectNothingIsKeptAndCtrlRDoesNothing) {
@@ -136,7 +177,7 @@ TEST_F(Reconnect, AfterDisconnectNothingIsKeptAndCtrlRDoesNothing) {
   ASSERT_TRUE(rootMarked());
 
   main->mnuDisconnect->trigger();
-  EXPECT_FALSE(rootMarked()) << "Disconnect clears the mark";
+  EXPECT_FALSE(rootMarked()) << "Disconnect clears the lost link's mark";
   EXPECT_FALSE(Module1::LastLogon.kept());
   EXPECT_TRUE(Module1::LastLogon.password.isEmpty());
   EXPECT_TRUE(Module1::LastLogon.user.isEmpty());
