@@ -17,12 +17,16 @@ namespace {
 // reads them one packet at a time, keeping none, up to the end of the
 // result: the packet the library itself takes for the end, 0xFE and
 // shorter than 8 bytes. (Whether more results follow, as in a CALL, the
-// result's header already said.) False when the link broke meanwhile; it
-// is then no longer in step.
+// result's header already said.) An error packet from the server (the
+// statement killed meanwhile) ends the result too. False when the link
+// broke meanwhile (a client error, 2000-2999); it is then no longer in step.
 bool drainRows(MYSQL *link) {
   for (;;) {
     const unsigned long length = mysql_net_read_packet(link);
-    if (length == packet_error) return false;
+    if (length == packet_error) {
+      const unsigned int code = mysql_errno(link);
+      return code != 0 && (code < CR_MIN_ERROR || code > CR_MAX_ERROR);
+    }
     const unsigned char *packet = link->net.read_pos;
     if (length >= 1 && packet[0] == 254 && length < 8) return true;
   }

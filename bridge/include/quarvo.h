@@ -121,7 +121,8 @@ QUARVO_API int32_t Q_fnConecteaza(const char *Host, const char *User, const char
  *
  * Out of memory: when the client library cannot hold a result it gives up
  * (Q_fnLastErrorCode 2008, CR_OUT_OF_MEMORY) with the rest of the rows
- * still on the link. The bridge then reads and drops them, and any further
+ * still on the link. The bridge then reads and drops them (up to the
+ * result's end, or an error the server sends instead), and any further
  * results, before it returns -1: the link stays in step, the session (its
  * current database, its variables) stays the same, and the next statement
  * gets its own result or its own refusal. Should that reading fail, or the

@@ -27,8 +27,8 @@ protected:
   void SetUp() override {
     if (korvane::test::SanitizedBuild) GTEST_SKIP() << "the sanitizers reserve address space of their own";
     BridgeTest::SetUp();
-    send("CREATE TABLE big (v VARCHAR(200))");
-    send("INSERT INTO big SELECT REPEAT(CHAR(65 + seq % 26), 200) FROM seq_1_to_" + std::to_string(kRows));
+    send("CREATE TABLE big (id INT, v VARCHAR(200))");
+    send("INSERT INTO big SELECT seq, REPEAT(CHAR(65 + seq % 26), 200) FROM seq_1_to_" + std::to_string(kRows));
     // What storing the whole result takes, measured: the limit below leaves
     // half of it.
     const uint64_t before = addressSpaceInUse();
@@ -63,9 +63,14 @@ TEST_F(OutOfMemoryTest, LaterStatementsReadTheirOwnResults) {
       {"a SELECT", "SELECT * FROM big"},
       {"the first result of a CALL", "CALL two_results()"},
       {"the second result of a CALL", "CALL small_then_big()"},
+      // The server refuses the last row, after the client ran out of
+      // memory: its error ends the rows that are read and dropped.
+      {"a SELECT whose last row the server refuses", "SELECT fail_at_last(id), v FROM big"},
   };
   send("CREATE PROCEDURE two_results() BEGIN SELECT * FROM big; SELECT 'second' AS s; END");
   send("CREATE PROCEDURE small_then_big() BEGIN SELECT 'first' AS f; SELECT * FROM big; END");
+  send("CREATE FUNCTION fail_at_last(n INT) RETURNS INT DETERMINISTIC BEGIN IF n = " + std::to_string(kRows) +
+       " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'last row refused'; END IF; RETURN n; END");
   AddressSpaceLimit limit(storeSize / 2);
   ASSERT_TRUE(limit.ok());
   int n = 0;
