@@ -18,6 +18,7 @@
 
 #include "forms/frmPercent.h"
 #include "forms/frmQuery.h"
+#include "forms/structureview.h"
 #include "state/module1.h"
 #include "state/session.h"
 #include "toolkit/listview.h"
@@ -63,6 +64,36 @@ private:
   QLabel *panels_[3];
   QTimer clock_;
 };
+
+}  // namespace
+
+// The current node's table (when it is a table node) shown by `show`, as
+// a user action: the node is looked at when the action runs.
+void frmMain::Tree_ShowTable(void (*show)(QWidget *, const QString &, const QString &)) {
+  toolkit::userAction(this, [this, show] {
+    const QTreeWidgetItem *node = Tree->currentItem();
+    if (!node || !node->parent() || !node->parent()->parent()) return;
+    if (!Session::instance().isConnected()) return;
+    show(this, node->parent()->text(0), node->text(0));
+  });
+}
+
+QString frmMain::statusText() const { return static_cast<StatusBar *>(sbStatusBar)->panel(0)->text(); }
+
+void frmMain::showGridStatus() {
+  QLabel *panel = static_cast<StatusBar *>(sbStatusBar)->panel(0);
+  const toolkit::GridModel *grid = ListView->model();
+  if (fillSeconds_ < 0 || grid->columnCount() == 0) return panel->setText(QStringLiteral("Status"));
+  QString rows = QStringLiteral("%1 rows").arg(grid->itemCount());
+  if (grid->rowCount() != grid->itemCount()) rows += QStringLiteral(" (%1 shown)").arg(grid->rowCount());
+  panel->setText(QStringLiteral("%1, %2 columns; server %3 s, fill %4 s")
+                     .arg(rows)
+                     .arg(grid->columnCount())
+                     .arg(serverSeconds_, 0, 'f', 3)
+                     .arg(fillSeconds_, 0, 'f', 3));
+}
+
+namespace {
 
 QWidget *opaque(QWidget *w) {
   w->setAutoFillBackground(true);
@@ -118,6 +149,23 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   mnuReconnect->setShortcutContext(Qt::WindowShortcut);  // anywhere in the main window
   Tree->addAction(mnuReconnect);
   connect(mnuReconnect, &QAction::triggered, this, &frmMain::mnuReconnect_Click);
+  // A table's own structure, from its node in the tree.
+  auto *structureSeparator = new QAction(Tree);
+  structureSeparator->setSeparator(true);
+  Tree->addAction(structureSeparator);
+  mnuShowStructure = new QAction(QStringLiteral("Show structure"), Tree);
+  mnuShowCreateTable = new QAction(QStringLiteral("Show CREATE TABLE"), Tree);
+  for (QAction *a : {mnuShowStructure, mnuShowCreateTable}) {
+    a->setEnabled(false);
+    Tree->addAction(a);
+  }
+  connect(Tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
+    const bool table = node && node->parent() && node->parent()->parent();
+    mnuShowStructure->setEnabled(table);
+    mnuShowCreateTable->setEnabled(table);
+  });
+  connect(mnuShowStructure, &QAction::triggered, this, [this] { Tree_ShowTable(ShowStructure); });
+  connect(mnuShowCreateTable, &QAction::triggered, this, [this] { Tree_ShowTable(ShowCreateTable); });
 
   imgSplitter = new QWidget(client);  // transparent: it shows the window's surface
   imgSplitter->setCursor(Qt::SizeHorCursor);
@@ -126,6 +174,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
 
   ListView = new toolkit::ListViewControl(client);
   ListView->setFindShortcutContext(Qt::WindowShortcut);  // Ctrl+F from anywhere in the window
+  // A filter's change of the rows shown is told in the status bar.
+  connect(ListView->model(), &QAbstractItemModel::layoutChanged, this, &frmMain::showGridStatus);
+  connect(ListView->model(), &QAbstractItemModel::modelReset, this, &frmMain::showGridStatus);
+  connect(ListView->model(), &QAbstractItemModel::rowsInserted, this, &frmMain::showGridStatus);
+  connect(ListView->model(), &QAbstractItemModel::rowsRemoved, this, &frmMain::showGridStatus);
   connect(ListView, &toolkit::ListViewControl::longTaskStarted, this, &frmMain::ListView_LongTaskStarted);
   connect(ListView, &toolkit::ListViewControl::longTaskProgress, this, &frmMain::ListView_LongTaskProgress);
   connect(ListView, &toolkit::ListViewControl::longTaskFinished, this, &frmMain::ListView_LongTaskFinished);

@@ -47,6 +47,9 @@ public:
   QMenu *mnuQuery = nullptr;
   QAction *mnuSndQuery = nullptr;
   QAction *mnuRefreshTree = nullptr;  // the tree's context menu and F5
+  // The tree's context menu on a table node (forms/structureview.h).
+  QAction *mnuShowStructure = nullptr;
+  QAction *mnuShowCreateTable = nullptr;
   QAction *mnuReconnect = nullptr;    // the tree's context menu and Ctrl+R
   QWidget *picTitles = nullptr;
   QLabel *lblTitle[2] = {nullptr, nullptr};
@@ -102,6 +105,12 @@ public:
   void ListView_LongTaskStarted();
   void ListView_LongTaskProgress(int percent);
   void ListView_LongTaskFinished();
+  // The status bar's first panel after a fill: the rows and columns the
+  // grid holds (and how many a filter shows), how long the server and the
+  // fill took; "Status" again when the grid is emptied.
+  void showGridStatus();
+  void Tree_ShowTable(void (*show)(QWidget *, const QString &, const QString &));
+  QString statusText() const;
 
   // ---- Handlers ------------------------------------------------------------
   void mnuConnect_Click();                     // frmMain_session.cpp
@@ -146,6 +155,7 @@ private:
   void imgSplitter_MouseUp();
 
   bool SplitterMoving = false;
+  double serverSeconds_ = -1, fillSeconds_ = -1;  // of the grid's last fill; -1: none shown
   // Outer size asked for at load, applied again once the frame is known.
   float loadWidth_ = 0, loadHeight_ = 0;
   bool shownOnce_ = false;

@@ -1,5 +1,6 @@
 // The result grid: emptying it, pouring the bridge's current result into it
 // under the progress pop-up, and the pop-up for the grid's own long tasks.
+#include <QElapsedTimer>
 #include <memory>
 
 #include "forms/frmMain.h"
@@ -42,12 +43,16 @@ std::unique_ptr<frmPercent> showProgressPopup(frmMain *owner) {
 void frmMain::ClearGrid() {
   ListView->clearColumnHeaders();
   ListView->clearItems();
+  fillSeconds_ = serverSeconds_ = -1;
+  showGridStatus();
 }
 
 void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   // The passes of pending events below may run any handler: the user's
   // actions wait until the fill is over.
   const toolkit::BusyScope busy;
+  QElapsedTimer fill;
+  fill.start();
 
   Session &session = Session::instance();
   for (const QString &header : session.columnNames(columns))
@@ -63,6 +68,9 @@ void frmMain::LoadGrid(int32_t rows, int32_t columns, int cellWidth) {
   session.readResultInto(*ListView->model(), rows, columns, cellWidth,
                          [&](int32_t r) { popup->setPercent(frmPercent::percentLoaded(r, rows)); });
   popup.reset();
+  serverSeconds_ = session.lastSendSeconds();
+  fillSeconds_ = double(fill.nsecsElapsed()) / 1e9;
+  showGridStatus();
 }
 
 void frmMain::ReportResultTooLarge(int32_t read, int32_t rows) {

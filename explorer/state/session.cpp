@@ -2,6 +2,8 @@
 
 #include <quarvo.h>
 
+#include <QElapsedTimer>
+
 #include "state/gridfill.h"
 #include "state/module1.h"
 
@@ -65,7 +67,11 @@ bool Session::answers() const { return Q_MyPing() != -1; }
 // ---- Statements and their results -------------------------------------------
 
 Session::Sent Session::send(const QByteArray &statement) {
-  switch (Q_TrimitQuery(statement.constData())) {
+  QElapsedTimer clock;
+  clock.start();
+  const int32_t status = Q_TrimitQuery(statement.constData());
+  lastSendSeconds_ = double(clock.nsecsElapsed()) / 1e9;
+  switch (status) {
     case QUARVO_SENT:
       return Sent::Accepted;
     case QUARVO_REFUSED:

@@ -51,6 +51,9 @@ public:
   // Sends one NUL-terminated UTF-8 statement; its result becomes the
   // current one.
   Sent send(const QByteArray &statement);
+  // How long the last send took, the server's answer and the result's
+  // transfer included, in seconds (for the status bar).
+  double lastSendSeconds() const { return lastSendSeconds_; }
   // The counts of the current result.
   int32_t rowCount();
   int32_t columnCount();
@@ -102,4 +105,5 @@ private:
 
   // A fill that stopped short, for the release to tell; read == rows: none.
   int32_t shortFillRead_ = 0, shortFillRows_ = 0;
+  double lastSendSeconds_ = 0;
 };

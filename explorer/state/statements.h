@@ -21,4 +21,12 @@ QByteArray Use(const QString &database);
 // "SELECT * FROM `table`;"
 QByteArray SelectAll(const QString &table);
 
+// A table's own structure, as the server tells it:
+// "SHOW FULL COLUMNS FROM `table` FROM `database`;",
+// "SHOW INDEX FROM `table` FROM `database`;",
+// "SHOW CREATE TABLE `database`.`table`;".
+QByteArray ShowFullColumns(const QString &database, const QString &table);
+QByteArray ShowIndex(const QString &database, const QString &table);
+QByteArray ShowCreateTable(const QString &database, const QString &table);
+
 }  // namespace Statements
