@@ -108,7 +108,7 @@ ACTIONS = [
     ("grid_menu", 16), ("grid_menu_keys", 4), ("tree_menu", 3), ("refresh_f5", 3),
     ("query", 11), ("bar_menu", 4), ("disconnect", 2), ("exit", 1), ("wm_close", 3),
     ("viewer", 3), ("file_dialog", 2), ("answer_box", 8), ("click", 6), ("double_click", 2),
-    ("right_click", 2), ("key", 7), ("type", 2),
+    ("right_click", 2), ("key", 7), ("type", 2), ("select", 4), ("copy_as", 3), ("structure", 3), ("fit", 3),
 ]
 
 # The features every run of a minute should reach, listed with their
@@ -121,6 +121,8 @@ FEATURES = [
     "query sent: good", "query sent: refused", "query sent: slow", "query sent: large", "tree: F5",
     "tree menu: Refresh", "disconnect", "exit chosen", "window-manager close: Project1",
     "window-manager close: other window", "viewer: window shown", "restart after status 0",
+    "selection: extended and copied", "menu: Copy as", "tree menu: Show structure", "tree menu: Show CREATE TABLE",
+    "fit: header edge", "fit: Fit columns",
 ]
 
 # The share of the steps that take the next feature of the round.
@@ -131,11 +133,15 @@ FEATURE_SHARE = 0.7
 AFTER_RESTART = [0.5, 0.5, 0.0, 0.0, 0.5, 0.9, 0.0, 0.5, 0.5, 0.5]
 
 # Offsets of the items of the grid's context menu from its top (the menu
-# has separators after the second and the fourth item).
-GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("view", 57), ("find", 79), ("save", 103)]
-GRID_MENU_HEIGHT = 114
-# Which item an action picks: the save more often than the others.
-GRID_MENU_PICK = [0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4]
+# has separators after the third and the fifth item; the third, Copy as,
+# opens a submenu of four forms).
+GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("copy_as", 55), ("view", 79), ("find", 101), ("save", 125)]
+GRID_MENU_HEIGHT = 136
+GRID_ITEM = {name: i for i, (name, _) in enumerate(GRID_MENU_ITEMS)}
+COPY_AS_FORMS = ["CSV", "SQL INSERT", "Markdown", "JSON"]
+# Which item an action picks: the save more often than the others (Copy
+# as has an action of its own).
+GRID_MENU_PICK = [0, 0, 1, 1, 3, 3, 4, 4, 5, 5, 5, 5]
 
 
 class Fault(Exception):
@@ -833,7 +839,7 @@ class Session:
         i = GRID_MENU_PICK[n % len(GRID_MENU_PICK)]
         # Disabled items are passed over by the keys: the item reached
         # depends on the grid; by Up from the last it is the save.
-        if i == 4:
+        if GRID_MENU_ITEMS[i][0] == "save":
             self.keys("Up", "Return")
         else:
             self.keys(*(["Down"] * (i + 1)), "Return")
@@ -853,7 +859,7 @@ class Session:
         if p[2] < 0.5:
             g = self.geometry(m)
             if g:
-                self.click(m, g[2] // 2, g[3] // 2)
+                self.click(m, g[2] // 2, 11)  # the first item
         elif p[2] < 0.9:
             self.keys("Down", "Return")
         else:
@@ -861,6 +867,88 @@ class Session:
             return "menu closed"
         self.reached["tree menu: Refresh"] += 1
         return "refresh"
+
+    def shift_click(self, w, x, y, mod):
+        """A click with a modifier key held: 'shift' or 'ctrl'."""
+        code = self.d.keysym_to_keycode({"shift": XK.XK_Shift_L, "ctrl": XK.XK_Control_L}[mod])
+        xtest.fake_input(self.d, X.KeyPress, code)
+        self.flush()
+        time.sleep(0.01)
+        self.click(w, x, y)
+        xtest.fake_input(self.d, X.KeyRelease, code)
+        self.flush()
+        time.sleep(0.01)
+
+    def act_select(self, p, n):
+        """Many rows selected (a click, then Shift+click, Shift+arrows, Ctrl+click or Ctrl+A), then
+        mostly Ctrl+C."""
+        self.prepare_grid(p, n)
+        w = self.main_window()
+        self.close_menus()
+        self.focus(w)
+        self.click(w, *self.grid_point(w, p[0] * 0.4, p[1] * 0.5))
+        how = ["shift+click", "shift+arrows", "ctrl+click", "ctrl+a"][n % 4]
+        if how == "shift+click":
+            self.shift_click(w, *self.grid_point(w, p[0] * 0.4, p[2]), "shift")
+        elif how == "shift+arrows":
+            self.keys(*(["shift+Down"] * (1 + (n >> 2) % 6) + ["shift+Up"] * ((n >> 5) % 3)))
+        elif how == "ctrl+click":
+            for k in range(1 + (n >> 2) % 3):
+                self.shift_click(w, *self.grid_point(w, p[0] * 0.4, (p[2] + 0.2 * k) % 1.0), "ctrl")
+        else:
+            self.key("ctrl+a")
+        if p[3] < 0.8:
+            self.key("ctrl+c")
+        self.reach("selection: extended and copied")
+        self.settle()
+        return how
+
+    def act_copy_as(self, p, n):
+        """The grid's context menu by the keys: Copy as, its submenu opened with Right, a form."""
+        form = (n >> 3) % len(COPY_AS_FORMS)
+        self.grid_menu(p, n, True)
+        self.keys(*(["Down"] * (GRID_ITEM["copy_as"] + 1)), "Right", *(["Down"] * form), "Return")
+        self.close_menus()  # the menus stay when Copy as was disabled (no selection)
+        self.reached["menu: Copy as"] += 1
+        self.settle()
+        return "copy as " + COPY_AS_FORMS[form]
+
+    def act_structure(self, p, n):
+        """A table opened from the tree by the keys, then the tree's context menu by the Menu key:
+        Show structure or Show CREATE TABLE (the last items; Up from no item is the last)."""
+        self.act_table([0.0, 0.5], n >> 4)
+        create = p[0] < 0.5
+        self.key("Menu")
+        if self.wait_for(None, 1) is None:
+            return "no tree menu"
+        self.keys(*(["Up"] if create else ["Up", "Up"]), "Return")
+        self.reach("tree menu: Show CREATE TABLE" if create else "tree menu: Show structure")
+        self.settle()
+        return "show create table" if create else "show structure"
+
+    def act_fit(self, p, n):
+        """A double-click near a header's edge (the columns start an eighth of the grid wide), or the
+        header's context menu with Fit columns."""
+        self.prepare_grid(p, n)
+        w = self.main_window()
+        self.close_menus()
+        self.focus(w)
+        _, y = self.scaled(w, 0, 48)
+        if p[1] < 0.6:
+            x, _ = self.scaled(w, 178 + 75 * (1 + n % 6) + (n >> 4) % 7 - 3, 0)
+            self.click(w, x, y, count=2)
+            self.reach("fit: header edge")
+            self.settle()
+            return "double-click at x=%d" % x
+        x, _ = self.grid_point(w, p[0] * 0.6, 0)
+        self.click(w, x, y, button=3)
+        m = self.wait_for(None, 1)
+        if m is None:
+            return "no header menu"
+        self.keys("Down", "Return")
+        self.reach("fit: Fit columns")
+        self.settle()
+        return "fit columns"
 
     def act_refresh_f5(self, p, n):
         w = self.main_window()
@@ -1157,16 +1245,16 @@ class Session:
         return self.grid_item_on_row(p, n, 1)
 
     def feat_view_value(self, p, n):
-        return self.grid_item_on_row(p, n, 2)
+        return self.grid_item_on_row(p, n, GRID_ITEM["view"])
 
     def feat_find_item(self, p, n):
-        return self.grid_item(p, n, 3)
+        return self.grid_item(p, n, GRID_ITEM["find"])
 
     def feat_save_path(self, p, n):
-        return self.grid_item(p, n, 4, p4=0.0, p5=0.0)
+        return self.grid_item(p, n, GRID_ITEM["save"], p4=0.0, p5=0.0)
 
     def feat_save_cancel(self, p, n):
-        return self.grid_item(p, n, 4, p4=0.0, p5=0.8)
+        return self.grid_item(p, n, GRID_ITEM["save"], p4=0.0, p5=0.8)
 
     def feat_query_good(self, p, n):
         self.ensure_logon()
@@ -1211,6 +1299,33 @@ class Session:
             self.key("ctrl+q")
             self.wait_for(QUERY, 2)
         return self.act_wm_close(p, n, main=False)
+
+    def feat_select(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_select(self.with_p(p, p3=0.0, p9=0.9), n)
+
+    def feat_copy_as(self, p, n):
+        self.small_table(n >> 9)
+        w = self.main_window()
+        self.focus(w)
+        self.click(w, *self.grid_point(w, p[0] * 0.3, 0.0))
+        return self.act_copy_as(self.with_p(p, p9=0.9), n)
+
+    def feat_structure(self, p, n):
+        self.ensure_logon()
+        return self.act_structure(self.with_p(p, p0=0.9), n)
+
+    def feat_create_table(self, p, n):
+        self.ensure_logon()
+        return self.act_structure(self.with_p(p, p0=0.1), n)
+
+    def feat_fit_edge(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_fit(self.with_p(p, p1=0.0, p9=0.9), n)
+
+    def feat_fit_columns(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_fit(self.with_p(p, p1=0.9, p9=0.9), n)
 
     def feat_viewer(self, p, n):
         self.small_table(n >> 9)
