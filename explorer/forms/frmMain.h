@@ -129,7 +129,8 @@ protected:
   void paintEvent(QPaintEvent *event) override;                // applyStoredViewMode()
   void resizeEvent(QResizeEvent *event) override;              // frmMain_layout.cpp
   void changeEvent(QEvent *event) override;                    // frmMain_layout.cpp: state changes resize too
-  void showEvent(QShowEvent *event) override;                  // frmMain_layout.cpp: the frame becomes known
+  void showEvent(QShowEvent *event) override;                  // frmMain_layout.cpp: the frame becomes known,
+  void moveEvent(QMoveEvent *event) override;                  // at the show or at the window manager's move
   void closeEvent(QCloseEvent *event) override;                // Unload
   bool eventFilter(QObject *watched, QEvent *event) override;  // splitter mouse events
 
@@ -157,7 +158,8 @@ private:
   bool SplitterMoving = false;
   double serverSeconds_ = -1, fillSeconds_ = -1;  // of the grid's last fill; -1: none shown
   // Outer size asked for at load, applied again once the frame is known.
+  void fitLoadSizeToFrame();
   float loadWidth_ = 0, loadHeight_ = 0;
-  bool shownOnce_ = false;
+  bool framePending_ = true;
   std::unique_ptr<frmPercent> taskPopup_;  // while a long task of the grid runs
 };

@@ -30,6 +30,7 @@ float frmMain::innerHeight() const {
 
 void frmMain::resizeEvent(QResizeEvent *event) {
   QMainWindow::resizeEvent(event);
+  fitLoadSizeToFrame();
   Form_Resize();
 }
 
@@ -40,10 +41,24 @@ void frmMain::changeEvent(QEvent *event) {
 
 void frmMain::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
-  // The frame exists only now: give the window the outer size it was
-  // loaded with, frame included.
-  if (shownOnce_) return;
-  shownOnce_ = true;
+  fitLoadSizeToFrame();
+}
+
+void frmMain::moveEvent(QMoveEvent *event) {
+  QMainWindow::moveEvent(event);
+  fitLoadSizeToFrame();
+}
+
+// Until the window is shown and framed by the window manager, Qt knows no
+// frame, and the outer size set at load went to the client area alone.
+// Once the frame is known (the window manager's move of the client into
+// its frame, or a later configure), the loaded outer size is applied
+// again, so that the frame makes the window no larger than its stored
+// outer size. Without a window manager the frame stays empty and the size
+// set at load is already the outer one.
+void frmMain::fitLoadSizeToFrame() {
+  if (!framePending_ || !isVisible() || frameGeometry().size() == size()) return;
+  framePending_ = false;
   runSkippingFailures({[&] {
                          if (outerWidth() != loadWidth_) setWidthTw(this, loadWidth_);
                        },
