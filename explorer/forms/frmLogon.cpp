@@ -1,6 +1,7 @@
 #include "forms/frmLogon.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -53,7 +54,9 @@ frmLogon *frmLogon::showForm() {
   return dialog;
 }
 
-frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
+// Owned by the main window (a window of its own, transient for it): it
+// stays above the main window, which stays usable beside it.
+frmLogon::frmLogon() : QWidget(frmMain::instance(), toolkit::FixedDialogFlags) {
   setWindowTitle(QStringLiteral("Login"));
   setFixedSize(toolkit::twipsToPixels(4680), toolkit::twipsToPixels(1710));
   toolkit::registerLoadedWindow(this);
@@ -76,7 +79,9 @@ frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
   toolkit::moveTw(CmdConnect, 1275, 1275, 1365, 315);
   CmdCancel = new QPushButton(QStringLiteral("Canc&el"), this);
   toolkit::moveTw(CmdCancel, 3225, 1275, 1365, 315);
-  // Enter and Escape press neither button.
+  // Neither button is a default button: Enter presses Connect wherever the
+  // focus is, and Escape closes the dialog as its close box does
+  // (keyPressEvent); Space presses the button that has the focus.
   for (QPushButton *b : {CmdConnect, CmdCancel}) {
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -95,6 +100,15 @@ frmLogon::frmLogon() : QWidget(nullptr, toolkit::FixedDialogFlags) {
 frmLogon::~frmLogon() = default;
 
 void frmLogon::closeEvent(QCloseEvent *event) { toolkit::unloadOnClose(this, event); }
+
+void frmLogon::keyPressEvent(QKeyEvent *event) {
+  // What the text boxes and the buttons leave: Enter and Escape.
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return CmdConnect->click();
+    if (event->key() == Qt::Key_Escape) return toolkit::userAction(this, [this] { toolkit::closeByProgram(this); });
+  }
+  QWidget::keyPressEvent(event);
+}
 
 void frmLogon::CmdConnect_Click() {
   Session &session = Session::instance();

@@ -10,7 +10,8 @@ class QPushButton;
 class frmLogon : public QWidget {
   Q_OBJECT
 public:
-  // Shows the dialog modeless and without owner: loaded afresh when it is
+  // Shows the dialog modeless, owned by the main window (it stays above
+  // it, and the main window stays usable): loaded afresh when it is
   // not loaded, only brought forward when it is.
   static frmLogon *showForm();
   // The loaded dialog, or nullptr.
@@ -32,6 +33,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;  // Enter presses Connect, Escape closes
 
 private:
   frmLogon();

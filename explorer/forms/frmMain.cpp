@@ -1,6 +1,7 @@
 #include "forms/frmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
@@ -10,7 +11,9 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -95,6 +98,18 @@ void frmMain::showGridStatus() {
 
 namespace {
 
+// The menu bar's keys as on the desktops of this platform: Alt pressed and
+// released alone moves the focus to the menu bar (its first title marked;
+// the arrows and Enter go on from there).
+class MenuBarKeysStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *returnData) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return true;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
 QWidget *opaque(QWidget *w) {
   w->setAutoFillBackground(true);
   return w;
@@ -110,6 +125,13 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
 
   // Menus. The menu bar is opaque so that its hover repaints are not
   // repaints of the window.
+  // Alt alone moves the focus to it (MenuBarKeysStyle): the bar takes
+  // its style before it joins the window, where it looks at that hint.
+  auto *bar = new QMenuBar;
+  auto *menuKeys = new MenuBarKeysStyle;
+  menuKeys->setParent(bar);
+  bar->setStyle(menuKeys);
+  setMenuBar(bar);
   opaque(menuBar());
   mnumnuLogon = menuBar()->addMenu(QStringLiteral("Logon"));
   mnumnuLogonmnuConnect = mnumnuLogon->addAction(QStringLiteral("Connect"));
@@ -122,6 +144,15 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   connect(mnuDisconnect, &QAction::triggered, this, &frmMain::mnuDisconnect_Click);
   connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
   connect(mnuSndQuery, &QAction::triggered, this, &frmMain::mnuSndQuery_Click);
+  // F10 anywhere in the window opens the menu bar's first menu, as the
+  // desktops' own programs do; Down then marks its first item, Enter
+  // chooses it.
+  auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] {
+    userAction(this, [this] {
+      if (!QApplication::activePopupWidget()) menuBar()->setActiveAction(mnumnuLogon->menuAction());
+    });
+  });
 
   // The client area below the menu bar. Its own background is the
   // window's surface; the controls on it are opaque (see frmMain.h).
@@ -179,6 +210,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
   connect(ListView->model(), &QAbstractItemModel::modelReset, this, &frmMain::showGridStatus);
   connect(ListView->model(), &QAbstractItemModel::rowsInserted, this, &frmMain::showGridStatus);
   connect(ListView->model(), &QAbstractItemModel::rowsRemoved, this, &frmMain::showGridStatus);
+
+  // A display mode chosen in the grid's View menu is stored at once: the
+  // next repaint of the window applies the stored mode, and keeps it.
+  connect(ListView, &toolkit::ListViewControl::viewModeChosen, this,
+          [](int mode) { SaveSetting(Settings, QStringLiteral("ViewMode"), QString::number(mode)); });
   connect(ListView, &toolkit::ListViewControl::longTaskStarted, this, &frmMain::ListView_LongTaskStarted);
   connect(ListView, &toolkit::ListViewControl::longTaskProgress, this, &frmMain::ListView_LongTaskProgress);
   connect(ListView, &toolkit::ListViewControl::longTaskFinished, this, &frmMain::ListView_LongTaskFinished);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -36,7 +37,8 @@ frmQuery *frmQuery::showForm() {
   return dialog;
 }
 
-frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
+// Owned by the main window, as the logon dialog is: it stays above it.
+frmQuery::frmQuery() : QWidget(frmMain::instance(), toolkit::FixedDialogFlags) {
   // Closing through the frame discards the dialog and its history
   // (closeEvent); the dialog hides itself after showing a result and keeps
   // both.
@@ -85,6 +87,13 @@ frmQuery::frmQuery() : QWidget(nullptr, toolkit::FixedDialogFlags) {
 frmQuery::~frmQuery() = default;
 
 void frmQuery::closeEvent(QCloseEvent *event) { toolkit::unloadOnClose(this, event); }
+
+void frmQuery::keyPressEvent(QKeyEvent *event) {
+  // Escape, which the boxes leave, closes the dialog as its close box does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+    return toolkit::userAction(this, [this] { toolkit::closeByProgram(this); });
+  QWidget::keyPressEvent(event);
+}
 
 void frmQuery::CmdSend_Click() { Send(TrimAtNul(txtQuery->text())); }
 

@@ -12,7 +12,7 @@ class QPushButton;
 class frmQuery : public QWidget {
   Q_OBJECT
 public:
-  // Shows the dialog modeless and without owner: created when it is not
+  // Shows the dialog modeless, owned by the main window: created when it is not
   // loaded, otherwise shown again with its history.
   static frmQuery *showForm();
   static frmQuery *loaded();
@@ -30,6 +30,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;  // Escape closes
 
 private:
   frmQuery();

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QComboBox>
+#include <QWindow>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
@@ -11,6 +16,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "forms/frmLogon.h"
@@ -245,7 +251,9 @@ TEST_F(FrmMain, CloseUnloadsTheOtherWindowsLastOpenedFirstThenSaves) {
   EXPECT_EQ(loadedWindowCount(), 1);
 }
 
-TEST_F(FrmMain, MenusShowTheDialogsModelessWithoutOwnerAndCloseUnloadsThem) {
+// Owned by the main window (transient for it), the dialogs stay above it;
+// the main window stays usable beside them.
+TEST_F(FrmMain, MenusShowTheDialogsModelessOwnedByTheMainWindowAndCloseUnloadsThem) {
   open();
   w->mnumnuLogonmnuConnect->trigger();
   QTest::keySequence(w.get(), QKeySequence("Ctrl+Q"));
@@ -253,7 +261,10 @@ TEST_F(FrmMain, MenusShowTheDialogsModelessWithoutOwnerAndCloseUnloadsThem) {
   ASSERT_NE(frmQuery::loaded(), nullptr);
   for (QWidget *d : {static_cast<QWidget *>(frmLogon::loaded()), static_cast<QWidget *>(frmQuery::loaded())}) {
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(d->parentWidget(), nullptr);
+    EXPECT_TRUE(d->isWindow());
+    EXPECT_EQ(d->parentWidget(), w.get());
+    ASSERT_NE(d->windowHandle(), nullptr);
+    EXPECT_EQ(d->windowHandle()->transientParent(), w->windowHandle());
     EXPECT_FALSE(d->isModal());
   }
   EXPECT_EQ(loadedWindow(1), frmLogon::loaded());
@@ -261,6 +272,73 @@ TEST_F(FrmMain, MenusShowTheDialogsModelessWithoutOwnerAndCloseUnloadsThem) {
   w->close();
   EXPECT_EQ(frmLogon::loaded(), nullptr);
   EXPECT_EQ(frmQuery::loaded(), nullptr);
+}
+
+// F10 opens the first menu (Down, Enter: Connect); Enter in Login presses
+// Connect; Escape closes Login and Send Quey as their close boxes do.
+TEST_F(FrmMain, KeysReachTheMenusAndTheDialogsButtons) {
+  open();
+  QTest::keyClick(w.get(), Qt::Key_F10);
+  QTRY_VERIFY(QApplication::activePopupWidget() == w->mnumnuLogon);
+  QTest::keyClick(w->mnumnuLogon, Qt::Key_Down);
+  QTest::keyClick(w->mnumnuLogon, Qt::Key_Return);
+  QTRY_VERIFY(frmLogon::loaded() != nullptr);
+
+  QStringList boxes;
+  const auto old = setMsgBoxResponder([&](const MsgBoxRequest &r) {
+    boxes << r.prompt;
+    return MsgResult::OK;
+  });
+  frmLogon *logon = frmLogon::loaded();
+  logon->txtHost->clear();  // Connect then answers "Must HOST !"
+  for (QWidget *at : {static_cast<QWidget *>(logon->txtUser), static_cast<QWidget *>(logon->CmdCancel)}) {
+    QTest::keyClick(at, Qt::Key_Return);
+    QTest::keyClick(at, Qt::Key_Enter, Qt::KeypadModifier);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes, QStringList(4, "Must HOST !"));
+  setMsgBoxResponder(old);
+  EXPECT_EQ(frmLogon::loaded(), logon) << "Enter does not close the dialog";
+
+  QTest::keyClick(logon->txtPasswd, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frmLogon::loaded(), nullptr);
+
+  const std::function<QWidget *(frmQuery *)> places[] = {[](frmQuery *q) { return q->txtQuery; },
+                                                        [](frmQuery *q) { return q->Combo1; }};
+  for (const auto &place : places) {
+    w->mnuSndQuery->trigger();
+    ASSERT_NE(frmQuery::loaded(), nullptr);
+    QTest::keyClick(place(frmQuery::loaded()), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frmQuery::loaded(), nullptr);
+  }
+}
+
+// A display mode chosen in the grid's View menu is stored at once, so the
+// next repaint of the window, which applies the stored mode, keeps it.
+TEST_F(FrmMain, ViewModeChosenIsStoredAndKeptByTheRepaints) {
+  open();
+  for (int mode : {3, 1, 2, 0}) {
+    SCOPED_TRACE(mode);
+    QTest::keyClick(w->ListView->currentView(), Qt::Key_Menu);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction *view = nullptr;
+    for (QAction *a : menu->actions())
+      if (a->menu()) view = a;
+    ASSERT_NE(view, nullptr);
+    QAction *item = view->menu()->actions().value(mode);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    menu->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored("ViewMode"), QString::number(mode));
+    w->ListView->setView(mode == 3 ? 0 : 3);  // as a grid loader would
+    w->repaint();
+    EXPECT_EQ(w->ListView->View(), mode);
+  }
 }
 
 TEST_F(FrmMain, EveryRepaintOfTheWindowAppliesTheStoredViewModeLeniently) {

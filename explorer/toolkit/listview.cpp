@@ -1,5 +1,6 @@
 #include "toolkit/listview.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -25,6 +26,7 @@
 #include "toolkit/cellviewer.h"
 #include "grid/csvfile.h"
 #include "toolkit/findbar.h"
+#include "toolkit/itemdelegate.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -40,15 +42,45 @@ public:
   void keyboardSearch(const QString &) override {}
 };
 
-// Grid lines of the report view: a cell's right and bottom edge.
-class GridLinesDelegate : public QStyledItemDelegate {
+// The report view's Left and Right move the current cell to the column
+// before or after it, as the columns are shown (the whole row stays
+// selected), and scroll to it; what names a cell (View value…, the
+// viewer) takes that one.
+class ReportView : public ViewWithoutTypeAhead<QTreeView> {
+protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    const QModelIndex current = currentIndex();
+    if ((action != MoveLeft && action != MoveRight) || !current.isValid())
+      return QTreeView::moveCursor(action, modifiers);
+    const QHeaderView *h = header();
+    const int step = action == MoveLeft ? -1 : 1;
+    for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step) {
+      const int column = h->logicalIndex(v);
+      if (!h->isSectionHidden(column)) return current.siblingAtColumn(column);
+    }
+    return current;
+  }
+};
+
+// Grid lines of the report view: a cell's right and bottom edge. The
+// lines take a row and a column of pixels of their own, below and right of
+// the cell's content, so they never cover its text (an underscore or a
+// descender sits on the content's lowest pixel row).
+class GridLinesDelegate : public WholeTextDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using WholeTextDelegate::WholeTextDelegate;
   bool on = false;
 
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    const QSize content = WholeTextDelegate::sizeHint(option, index);
+    return on ? content + QSize(1, 1) : content;
+  }
+
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (!on) return;
+    if (!on) return WholeTextDelegate::paint(painter, option, index);
+    QStyleOptionViewItem content = option;
+    content.rect.adjust(0, 0, -1, -1);
+    WholeTextDelegate::paint(painter, content, index);
     const QRect r = option.rect;
     painter->save();
     painter->setPen(option.palette.color(QPalette::Mid));
@@ -63,7 +95,7 @@ ListViewControl::ListViewControl(QWidget *parent)
       model_(new GridModel(this)),
       stack_(new QStackedWidget(this)),
       icons_(new ViewWithoutTypeAhead<QListView>),
-      report_(new ViewWithoutTypeAhead<QTreeView>),
+      report_(new ReportView),
       gridDelegate_(new GridLinesDelegate(this)),
       findBar_(new FindBar(this)),
       finder_(*model_) {
@@ -91,6 +123,7 @@ ListViewControl::ListViewControl(QWidget *parent)
   icons_->setBatchSize(4096);
   icons_->setMovement(QListView::Static);
   icons_->setResizeMode(QListView::Adjust);
+  icons_->setItemDelegate(new WholeTextDelegate(icons_));
 
   report_->setRootIsDecorated(false);
   report_->setItemsExpandable(false);
@@ -156,6 +189,23 @@ ListViewControl::ListViewControl(QWidget *parent)
     const RowFormat f = format;
     connect(copyAsMenu_->addAction(text), &QAction::triggered, this,
             [this, f] { userAction(this, [this, f] { copySelection(f); }); });
+  }
+  // The View submenu is made once and added to the context menu at each
+  // opening; the mark shows the mode on show.
+  viewMenu_ = new QMenu(tr("View"), this);
+  auto *modes = new QActionGroup(viewMenu_);
+  const QString modeNames[] = {tr("Large icons"), tr("Small icons"), tr("List"), tr("Report")};
+  for (int mode = LargeIcons; mode <= Report; ++mode) {
+    QAction *a = viewMenu_->addAction(modeNames[mode]);
+    a->setCheckable(true);
+    a->setData(mode);
+    modes->addAction(a);
+    connect(a, &QAction::triggered, this, [this, mode] {
+      userAction(this, [this, mode] {
+        setView(mode);
+        emit viewModeChosen(mode);
+      });
+    });
   }
 
   mode_ = -1;
@@ -286,7 +336,8 @@ void ListViewControl::setSubItem(int row, int subItem, std::string_view text) {
 void ListViewControl::setFullRowSelect(bool on) {
   fullRowSelect_ = on;
   report_->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-  report_->setAllColumnsShowFocus(on);
+  // The focus frame marks the current cell, not the whole row.
+  report_->setAllColumnsShowFocus(false);
 }
 bool ListViewControl::fullRowSelect() const { return fullRowSelect_; }
 
@@ -440,6 +491,8 @@ void ListViewControl::showContextMenu(const QModelIndex &cell, const QPoint &glo
   contextMenu_->addSeparator();
   item(tr("View value\u2026"), cell.isValid(), [this, at] { openCellViewer(at); });
   item(tr("Find\u2026"), true, [this] { openFind(); });
+  for (QAction *a : viewMenu_->actions()) a->setChecked(a->data().toInt() == mode_);
+  contextMenu_->addMenu(viewMenu_);
   contextMenu_->addSeparator();
   item(tr("Save as CSV\u2026"), model_->columnCount() > 0, [this] { saveCsvAs(); });
   contextMenu_->popup(globalPos);

@@ -100,7 +100,9 @@ public:
   // The context menu (right button; the Menu key or Shift+F10 at the
   // current cell): "Copy", "Copy with column names", "Copy as" with
   // "CSV", "SQL INSERT", "Markdown" and "JSON", "View value…" (the cell
-  // under the mouse, or the current one), "Find…", "Save as CSV…".
+  // under the mouse, or the current one), "Find…", "View" with the four
+  // display modes (the one on show marked; choosing one sets it and tells
+  // viewModeChosen), "Save as CSV…".
   //
   // Save as CSV asks for a file (the prompt below) and saves every row in
   // the view's order (csvfile.h), under a BusyScope, telling its progress
@@ -133,6 +135,8 @@ public:
   }
 
 signals:
+  // The user chose a display mode from the View submenu; it is on show.
+  void viewModeChosen(int mode);
   // A long save: the window shows its progress pop-up meanwhile. Progress
   // comes only when the percent changes.
   void longTaskStarted();
@@ -171,6 +175,7 @@ private:
   QString tableKey_;  // its database and name, for the kept widths
   bool applyingWidths_ = false;
   std::map<QString, std::map<QString, int>> keptWidths_;  // table key -> column name -> pixels
+  QMenu *viewMenu_;
   GridFinder finder_;
   QPersistentModelIndex found_;  // the last match, also in a column the view does not show
 };

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "toolkit/itemdelegate.h"
+
 namespace toolkit {
 namespace {
 // Each item carries its insertion index, so a click maps back to a number.
@@ -13,6 +15,7 @@ TreeViewControl::TreeViewControl(QWidget *parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
   setUniformRowHeights(true);
+  setItemDelegate(new WholeTextDelegate(this));
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { emit NodeClick(item); });
 }
 

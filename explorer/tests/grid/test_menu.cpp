@@ -1,6 +1,7 @@
 // The grid's context menu: its items, what each does, and how the mouse
 // and the keyboard open it.
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -64,7 +65,8 @@ TEST(GridMenu, TheRightButtonOpensTheItemsOnTheCellUnderIt) {
   QMenu *menu = openMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(itemTexts(menu),
-            (QStringList{"Copy", "Copy with column names", "Copy as", "View value\u2026", "Find\u2026", "Save as CSV\u2026"}));
+            (QStringList{"Copy", "Copy with column names", "Copy as", "View value\u2026", "Find\u2026", "View",
+                         "Save as CSV\u2026"}));
   choose("View value\u2026");
   auto *viewer = g.lv.findChild<CellViewer *>();
   ASSERT_NE(viewer, nullptr);
@@ -212,6 +214,65 @@ TEST(GridMenu, TheKeyboardOpensItAtTheCurrentCell) {
     EXPECT_EQ(viewer->value().toStdString(), *bigValue);
     delete viewer;
   }
+}
+
+// View > a display mode: the grid shows it at once, the mode on show is
+// the one marked, and the choice is told (the window stores it).
+TEST(GridMenu, ViewSetsTheDisplayModeChosenAndTellsIt) {
+  Grid g(rows);
+  std::vector<int> told;
+  QObject::connect(&g.lv, &ListViewControl::viewModeChosen, [&](int mode) { told.push_back(mode); });
+  const std::pair<const char *, int> cases[] = {{"List", 2}, {"Large icons", 0}, {"Small icons", 1}, {"Report", 3}};
+  for (const auto &[caption, mode] : cases) {
+    SCOPED_TRACE(caption);
+    QTest::keyClick(g.lv.currentView(), Qt::Key_Menu);
+    QMenu *menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    QMenu *view = nullptr;
+    for (QAction *a : menu->actions())
+      if (a->text() == "View") view = a->menu();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(itemTexts(view), (QStringList{"Large icons", "Small icons", "List", "Report"}));
+    QStringList marked;
+    for (QAction *a : view->actions())
+      if (a->isChecked()) marked << a->text();
+    EXPECT_EQ(marked.size(), 1);
+    menu->setActiveAction(view->menuAction());  // the submenu opens, as the mouse over it opens it
+    QTRY_VERIFY(QApplication::activePopupWidget() == view);
+    choose(caption);
+    EXPECT_EQ(g.lv.View(), mode);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), mode);
+  }
+  EXPECT_EQ(told.size(), 4u);
+}
+
+// In the report view Left and Right move the current cell along the row,
+// as the columns are shown, the row staying selected; View value… by the
+// keyboard then shows that cell.
+TEST(GridMenu, LeftAndRightMoveTheCurrentCellThatViewValueTakes) {
+  Grid g(rows);
+  g.view()->header()->moveSection(2, 0);  // shown: c2, c0, c1
+  g.click(1, 0);
+  struct Step {
+    Qt::Key key;
+    int column;
+  };
+  const Step steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 1}, {Qt::Key_Left, 0}, {Qt::Key_Left, 2},
+                        {Qt::Key_Left, 2},  {Qt::Key_Right, 0}, {Qt::Key_Left, 2}};
+  for (const Step &s : steps) {
+    QTest::keyClick(g.view(), s.key);
+    EXPECT_EQ(g.view()->currentIndex().row(), 1);
+    EXPECT_EQ(g.view()->currentIndex().column(), s.column);
+    EXPECT_EQ(g.copy().section('\t', 0, 1), "2\tMars") << "the row stays selected";
+  }
+  QTest::keyClick(g.view(), Qt::Key_Menu);
+  choose("View value\u2026");
+  auto *viewer = g.lv.findChild<CellViewer *>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->windowTitle(), "c2");
+  EXPECT_EQ(viewer->value().toStdString(), *bigValue);
+  delete viewer;
 }
 
 }  // namespace
