@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libmariadb-dev mariadb-server mariadb-client openssl
   libgtest-dev libgmock-dev
-  xvfb xauth x11-utils imagemagick xdotool xclip python3 python3-xlib
+  xvfb xauth x11-utils imagemagick xdotool xclip python3 python3-xlib openbox
   dpkg-dev file desktop-file-utils man-db lintian
 )
 

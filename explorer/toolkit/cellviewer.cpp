@@ -86,7 +86,10 @@ CellViewer::CellViewer(const QString &title, std::optional<std::string_view> val
       value_(value && !bytes ? QString::fromUtf8(value->data(), qsizetype(value->size())) : QString()),
       null_(!value),
       hexDump_(value && bytes) {
-  setWindowFlag(Qt::Window);
+  // A dialog window, transient for the main window it opens from: it stays
+  // above it. It can be resized and maximized like any window.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(null_ ? title + QStringLiteral(" (") + NullText + u')' : title);
   if (null_) setPlaceholderText(NullToolTip);

@@ -13,7 +13,8 @@ class CellViewer : public QPlainTextEdit {
   Q_OBJECT
 public:
   // A window of its own, deleted when closed; a child of `parent`, so it
-  // goes when the grid goes. No value (std::nullopt) is a SQL NULL: the
+  // goes when the grid goes, and stays above the main window (transient
+  // for it). No value (std::nullopt) is a SQL NULL: the
   // title says "(NULL)" after `title`, the text is empty and shows "NULL
   // (no value)" in the placeholder's grey. A text's zero bytes show as
   // "␀". The value of a column of bytes (`bytes`) shows as a hex dump:

@@ -133,10 +133,11 @@ FEATURE_SHARE = 0.7
 AFTER_RESTART = [0.5, 0.5, 0.0, 0.0, 0.5, 0.9, 0.0, 0.5, 0.5, 0.5]
 
 # Offsets of the items of the grid's context menu from its top (the menu
-# has separators after the third and the fifth item; the third, Copy as,
-# opens a submenu of four forms).
-GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("copy_as", 55), ("view", 79), ("find", 101), ("save", 125)]
-GRID_MENU_HEIGHT = 136
+# has separators after the third and the sixth item; the third, Copy as,
+# opens a submenu of four forms; the sixth, the View submenu at 123, is not
+# clicked).
+GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("copy_as", 55), ("view", 79), ("find", 101), ("save", 147)]
+GRID_MENU_HEIGHT = 158
 GRID_ITEM = {name: i for i, (name, _) in enumerate(GRID_MENU_ITEMS)}
 COPY_AS_FORMS = ["CSV", "SQL INSERT", "Markdown", "JSON"]
 # Which item an action picks: the save more often than the others (Copy

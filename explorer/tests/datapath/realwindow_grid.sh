@@ -94,7 +94,8 @@ highlight=$(convert "$work/found.png" -crop 600x520+178+56 +repage -fill black +
 [ "${highlight%.*}" -gt 100 ] || fail "no selected row shows in the grid after the find ($highlight pixels)"
 echo "Ctrl+F: found '$got', scrolled into view ($highlight selected pixels)"
 
-# Right-click > "Save as CSV…" (the last item) > a path typed > Enter.
+# Right-click > "Save as CSV…" (the last item, reached by Up) > a path
+# typed > Enter.
 target="$work/saved result.csv"
 xdotool mousemove --window "$main" "$id_x" $((first_row_y + 28)) click 3
 for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done

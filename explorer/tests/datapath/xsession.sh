@@ -3,7 +3,8 @@
 # events through XTEST, pixels from screenshots.
 #
 #   source xsession.sh BIN_DIR   sets bin, port, work; sql, fail, window,
-#                                gone, until_gone, xs_start_xvfb, xs_start_korvane,
+#                                gone, until_gone, xs_start_xvfb, xs_start_wm,
+#                                xs_outer, xs_frame_close, xs_start_korvane,
 #                                xs_open_menu, xs_logon_dialog, xs_logon,
 #                                xs_check_korvane
 set -euo pipefail
@@ -65,6 +66,41 @@ xs_start_xvfb() {
   done
   echo "FAIL: Xvfb did not start (4 tries)"
   exit 1
+}
+
+# xs_start_wm: starts a real window manager (openbox, with its default
+# settings and theme) on the display and waits until it manages windows.
+xs_start_wm() {
+  command -v openbox >/dev/null || { echo "missing: openbox (scripts/install-deps.sh installs it)"; exit 1; }
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  cat "$work/openbox.log"
+  fail "openbox did not start"
+}
+
+# xs_outer ID: the window's outer bounds on the screen, its frame
+# included, as "left top width height" (the client's place and size from
+# xwininfo, the frame from the window manager's _NET_FRAME_EXTENTS).
+xs_outer() {
+  local l=0 r=0 t=0 b=0 ext x y w h
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)
+  [ -z "$ext" ] || read -r l r t b <<<"$ext"
+  read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# xs_frame_close ID: a click on the close button of the window's frame
+# (openbox's title bar ends with it, at the right).
+xs_frame_close() {
+  local l r t b x y w h
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+  read -r x y w h < <(xs_outer "$1")
+  xdotool mousemove $((x + w - r - 8)) $((y + t / 2)) click 1
 }
 
 # xs_start_korvane: starts the build's Korvane on the xcb plugin against the
