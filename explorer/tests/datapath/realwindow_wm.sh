@@ -27,7 +27,7 @@ GRANT SELECT ON kv_wm.* TO 'kv_wm'@'127.0.0.1';
 SQL
 
 ini="$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-setting() { sed -n "s/^$1=//p" "$ini" 2>/dev/null; }
+setting() { [ ! -e "$ini" ] || sed -n "s/^$1=//p" "$ini"; }
 shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 
 # The grid's display mode, from a screenshot: the report view has a header
