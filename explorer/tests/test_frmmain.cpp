@@ -203,7 +203,7 @@ TEST_F(FrmMain, CloseWhileMinimizedKeepsPlacementAndWritesViewMode) {
 TEST_F(FrmMain, MaximizedCloseStoresMaximizedBoundsAndNextStartIsNormal) {
   open();
   w->showMaximized();
-  QTRY_VERIFY(w->isMaximized() && w->frameGeometry().width() > 433);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMaximized() && w->frameGeometry().width() > 433; }));
   const QRect maxi = w->frameGeometry();
   w->close();
   EXPECT_EQ(stored("MainLeft"), QString::number(maxi.x() * 15));
@@ -279,10 +279,10 @@ TEST_F(FrmMain, MenusShowTheDialogsModelessOwnedByTheMainWindowAndCloseUnloadsTh
 TEST_F(FrmMain, KeysReachTheMenusAndTheDialogsButtons) {
   open();
   QTest::keyClick(w.get(), Qt::Key_F10);
-  QTRY_VERIFY(QApplication::activePopupWidget() == w->mnumnuLogon);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == w->mnumnuLogon; }));
   QTest::keyClick(w->mnumnuLogon, Qt::Key_Down);
   QTest::keyClick(w->mnumnuLogon, Qt::Key_Return);
-  QTRY_VERIFY(frmLogon::loaded() != nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frmLogon::loaded() != nullptr; }));
 
   QStringList boxes;
   const auto old = setMsgBoxResponder([&](const MsgBoxRequest &r) {
@@ -322,7 +322,7 @@ TEST_F(FrmMain, ViewModeChosenIsStoredAndKeptByTheRepaints) {
   for (int mode : {3, 1, 2, 0}) {
     SCOPED_TRACE(mode);
     QTest::keyClick(w->ListView->currentView(), Qt::Key_Menu);
-    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QAction *view = nullptr;

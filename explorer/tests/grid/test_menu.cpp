@@ -238,7 +238,7 @@ TEST(GridMenu, ViewSetsTheDisplayModeChosenAndTellsIt) {
       if (a->isChecked()) marked << a->text();
     EXPECT_EQ(marked.size(), 1);
     menu->setActiveAction(view->menuAction());  // the submenu opens, as the mouse over it opens it
-    QTRY_VERIFY(QApplication::activePopupWidget() == view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == view; }));
     choose(caption);
     EXPECT_EQ(g.lv.View(), mode);
     ASSERT_FALSE(told.empty());
