@@ -48,15 +48,15 @@ QString DefaultLogonPassword() { return QString::fromUtf8(qgetenv("KORVANE_DEFAU
 
 frmLogon *frmLogon::loaded() { return logon.get(); }
 
-frmLogon *frmLogon::showForm() {
-  frmLogon *dialog = logon.getOrMake([] { return new frmLogon; });
+frmLogon *frmLogon::showForm(QWidget *owner) {
+  frmLogon *dialog = logon.getOrMake([owner] { return new frmLogon(owner); });
   toolkit::showForward(dialog);
   return dialog;
 }
 
-// Owned by the main window (a window of its own, transient for it): it
-// stays above the main window, which stays usable beside it.
-frmLogon::frmLogon() : QWidget(frmMain::instance(), toolkit::FixedDialogFlags) {
+// Owned by `owner`, the main window (a window of its own, transient for
+// it): it stays above the main window, which stays usable beside it.
+frmLogon::frmLogon(QWidget *owner) : QWidget(owner, toolkit::FixedDialogFlags) {
   setWindowTitle(QStringLiteral("Login"));
   setFixedSize(toolkit::twipsToPixels(4680), toolkit::twipsToPixels(1710));
   toolkit::registerLoadedWindow(this);

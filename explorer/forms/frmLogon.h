@@ -10,10 +10,10 @@ class QPushButton;
 class frmLogon : public QWidget {
   Q_OBJECT
 public:
-  // Shows the dialog modeless, owned by the main window (it stays above
-  // it, and the main window stays usable): loaded afresh when it is
+  // Shows the dialog modeless, owned by `owner` (the main window: the
+  // dialog stays above it, and it stays usable): loaded afresh when it is
   // not loaded, only brought forward when it is.
-  static frmLogon *showForm();
+  static frmLogon *showForm(QWidget *owner = nullptr);
   // The loaded dialog, or nullptr.
   static frmLogon *loaded();
 
@@ -36,7 +36,7 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;  // Enter presses Connect, Escape closes
 
 private:
-  frmLogon();
+  explicit frmLogon(QWidget *owner);
 };
 
 // The deployment setting that fills the password box; empty when unset.

@@ -330,5 +330,5 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::mnuSndQuery_Click() {
-  userAction(this, [] { frmQuery::showForm(); });
+  userAction(this, [this] { frmQuery::showForm(this); });
 }

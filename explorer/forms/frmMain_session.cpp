@@ -13,7 +13,7 @@ using toolkit::MsgButtons;
 using toolkit::MsgIcon;
 
 void frmMain::mnuConnect_Click() {
-  toolkit::userAction(this, [] { frmLogon::showForm(); });
+  toolkit::userAction(this, [this] { frmLogon::showForm(this); });
 }
 
 void frmMain::mnuDisconnect_Click() {

@@ -23,8 +23,8 @@ toolkit::LoadedInstance<frmQuery> query;
 
 frmQuery *frmQuery::loaded() { return query.get(); }
 
-frmQuery *frmQuery::showForm() {
-  frmQuery *dialog = query.getOrMake([] { return new frmQuery; });
+frmQuery *frmQuery::showForm(QWidget *owner) {
+  frmQuery *dialog = query.getOrMake([owner] { return new frmQuery(owner); });
   if (!dialog->isVisible()) {
     // Centred on the screen each time it is shown.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -37,8 +37,9 @@ frmQuery *frmQuery::showForm() {
   return dialog;
 }
 
-// Owned by the main window, as the logon dialog is: it stays above it.
-frmQuery::frmQuery() : QWidget(frmMain::instance(), toolkit::FixedDialogFlags) {
+// Owned by `owner`, the main window, as the logon dialog is: it stays
+// above it.
+frmQuery::frmQuery(QWidget *owner) : QWidget(owner, toolkit::FixedDialogFlags) {
   // Closing through the frame discards the dialog and its history
   // (closeEvent); the dialog hides itself after showing a result and keeps
   // both.

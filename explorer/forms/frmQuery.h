@@ -12,9 +12,10 @@ class QPushButton;
 class frmQuery : public QWidget {
   Q_OBJECT
 public:
-  // Shows the dialog modeless, owned by the main window: created when it is not
-  // loaded, otherwise shown again with its history.
-  static frmQuery *showForm();
+  // Shows the dialog modeless, owned by `owner` (the main window, which it
+  // stays above): created when it is not loaded, otherwise shown again
+  // with its history.
+  static frmQuery *showForm(QWidget *owner = nullptr);
   static frmQuery *loaded();
 
   QLineEdit *txtQuery = nullptr;
@@ -33,7 +34,7 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;  // Escape closes
 
 private:
-  frmQuery();
+  explicit frmQuery(QWidget *owner);
   // Sends `statement` through ResultQuery, then empties the query box.
   void Send(QString statement);
 };
