@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
+#include <functional>
 #include <string>
 
 #include "grid/gridtest.h"
@@ -18,6 +19,7 @@
 #include "toolkit/cellviewer.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/treeview.h"
 
 using gridtest::Grid;
 using gridtest::repeated;
@@ -368,6 +370,68 @@ TEST(ListView, DoubleClickOnACellOpensAViewerWithTheWholeValue) {
   viewer->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(g.lv.findChild<CellViewer *>(), nullptr) << "a closed viewer is deleted";
+}
+
+// Every glyph of a value inside its row: at the default font and at 1.5
+// and 2 times its size, the report view with its grid lines, the icon and
+// list modes (whose items all take the size of the last) and the tree show
+// the underscores of a_b__c_. No font is assumed:
+// a_b__c_ is compared with abc in the next row of the same view; the
+// underscores sit below the letters, so its ink reaches lower under its
+// row's top, unless a grid line or the row's clip covers the lowest pixels.
+int lowestInk(const QImage &image, const QRect &row) {
+  int lowest = -1;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) lowest = y - row.top();
+  return lowest;
+}
+
+TEST(ListView, EveryGlyphOfAValueIsInsideItsRow) {
+  const QFont base = QApplication::font();
+  for (const double scale : {1.0, 1.5, 2.0}) {
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * scale);
+    SCOPED_TRACE(font.toString().toStdString());
+    struct View {
+      const char *name;
+      std::function<QAbstractItemView *()> make;
+    };
+    ListViewControl lv;
+    lv.setFont(font);
+    lv.addColumnHeader("v", 3000);
+    for (const char *text : {"a_b__c_", "abc", "abd"}) lv.addItem(lv.model()->itemCount() + 1, text);
+    lv.setFullRowSelect(true);
+    lv.setGridLines(true);
+    lv.resize(400, 300);
+    lv.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    toolkit::TreeViewControl tree;
+    tree.setFont(font);
+    for (const char *text : {"a_b__c_", "abc", "abd"}) tree.addNode({}, text, text);
+    tree.resize(300, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    const View views[] = {
+        {"report", [&] { lv.setView(ListViewControl::Report); return lv.currentView(); }},
+        {"large icons", [&] { lv.setView(ListViewControl::LargeIcons); return lv.currentView(); }},
+        {"small icons", [&] { lv.setView(ListViewControl::SmallIcons); return lv.currentView(); }},
+        {"list", [&] { lv.setView(ListViewControl::List); return lv.currentView(); }},
+        {"tree", [&] { return static_cast<QAbstractItemView *>(&tree); }},
+    };
+    for (const View &v : views) {
+      SCOPED_TRACE(v.name);
+      QAbstractItemView *view = v.make();
+      view->clearSelection();
+      view->setCurrentIndex({});
+      QApplication::processEvents();
+      const QImage shot = view->viewport()->grab().toImage();
+      const QAbstractItemModel *m = view->model();
+      const QRect underscored = view->visualRect(m->index(0, 0)), plain = view->visualRect(m->index(1, 0));
+      ASSERT_EQ(underscored.height(), plain.height());
+      EXPECT_GT(lowestInk(shot, underscored), lowestInk(shot, plain)) << "the underscores are not drawn";
+    }
+  }
 }
 
 }  // namespace

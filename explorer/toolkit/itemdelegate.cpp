@@ -1,8 +1,7 @@
 #include "toolkit/itemdelegate.h"
 
-#include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -27,19 +26,9 @@ int WholeTextDelegate::inkBeyondLineBox(const QFont &font, qreal scale) {
 
 QSize WholeTextDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
-  // A row of the views is as tall as their first: it must also hold the
-  // line of a text whose glyphs come from other fonts (a name in CJK
-  // characters), whose line box is taller than the font's own.
-  QStyleOptionViewItem probe = option;
-  initStyleOption(&probe, index);
-  probe.features |= QStyleOptionViewItem::HasDisplay;
-  probe.text = QStringLiteral("\u00C5g_|\u65E5\u672C\uD55C");
-  const QWidget *widget = option.widget;
-  const QStyle *style = widget ? widget->style() : QApplication::style();
-  const int lineHeight = style->sizeFromContents(QStyle::CT_ItemViewItem, &probe, QSize(), widget).height();
-  const qreal scale = widget ? widget->devicePixelRatioF() : 1.0;
-  size.setHeight(std::max(size.height(), lineHeight) + 2 * inkBeyondLineBox(probe.font, scale));
-  return size;
+  const qreal scale = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+  size.setWidth(std::max(size.width(), minimumChars * QFontMetrics(option.font).averageCharWidth()));
+  return size + QSize(0, 2 * inkBeyondLineBox(option.font, scale));
 }
 
 }  // namespace toolkit

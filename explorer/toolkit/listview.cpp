@@ -123,7 +123,12 @@ ListViewControl::ListViewControl(QWidget *parent)
   icons_->setBatchSize(4096);
   icons_->setMovement(QListView::Static);
   icons_->setResizeMode(QListView::Adjust);
-  icons_->setItemDelegate(new WholeTextDelegate(icons_));
+  // The list modes' items are all as wide as one: wide enough for a value
+  // of 24 characters, whatever the last row holds; a longer one shows its
+  // start, as a report cell does at its column's width.
+  auto *iconsDelegate = new WholeTextDelegate(icons_);
+  iconsDelegate->minimumChars = 24;
+  icons_->setItemDelegate(iconsDelegate);
 
   report_->setRootIsDecorated(false);
   report_->setItemsExpandable(false);
