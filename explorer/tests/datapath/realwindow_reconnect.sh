@@ -59,12 +59,13 @@ export KORVANE_DEFAULT_LOGON_PASSWORD=rrecon-pw
 xs_start_korvane
 xs_logon kv_rrecon
 
-# Places in this window: the tree's rows (root 47, information_schema 61,
-# kv_rrecon 75 with its expander at x=31, its table 89 once open), the
-# root's row, the grid's first row and id column, the grid's body.
-db_y=75 expander_x=31 table_x=66 table_y=89 first_row_y=64 id_x=200
-root_box=170x14+2+40
-table_box=100x12+40+83
+# Places in this window: the tree's rows, 16 px apart (root 48,
+# information_schema 64, kv_rrecon 80 with its expander at x=31, its table
+# 96 once open), the root's row, the grid's first row and id column, the
+# grid's body.
+db_y=80 expander_x=31 table_x=66 table_y=96 first_row_y=66 id_x=200
+root_box=170x16+2+40
+table_box=100x14+40+89
 grid_box=600x520+180+42
 shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
