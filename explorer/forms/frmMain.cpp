@@ -87,8 +87,8 @@ void frmMain::showGridStatus() {
   QLabel *panel = static_cast<StatusBar *>(sbStatusBar)->panel(0);
   const toolkit::GridModel *grid = ListView->model();
   if (fillSeconds_ < 0 || grid->columnCount() == 0) return panel->setText(QStringLiteral("Status"));
-  QString rows = QStringLiteral("%1 rows").arg(grid->itemCount());
-  if (grid->rowCount() != grid->itemCount()) rows += QStringLiteral(" (%1 shown)").arg(grid->rowCount());
+  QString rows = QStringLiteral("%1 rows").arg(grid->storedRowCount());
+  if (grid->filtered()) rows += QStringLiteral(" (%1 shown)").arg(grid->rowCount());
   panel->setText(QStringLiteral("%1, %2 columns; server %3 s, fill %4 s")
                      .arg(rows)
                      .arg(grid->columnCount())

@@ -119,6 +119,12 @@ TEST_F(Structure, TheStatusBarTellsRowsColumnsAndTimes) {
   click(tableNode("kv_struct", "shops"));
   const QRegularExpression said("^3 rows, 2 columns; server \\d+\\.\\d{3} s, fill \\d+\\.\\d{3} s$");
   EXPECT_TRUE(said.match(main->statusText()).hasMatch()) << main->statusText().toStdString();
+  // A filter that keeps the first and the last row: how many are shown.
+  const toolkit::RowBits keep = {0b101};
+  grid()->setFilter(&keep);
+  EXPECT_TRUE(main->statusText().startsWith("3 rows (2 shown), 2 columns; server ")) << main->statusText().toStdString();
+  grid()->setFilter(nullptr);
+  EXPECT_TRUE(said.match(main->statusText()).hasMatch()) << main->statusText().toStdString();
   // A database node empties the grid: nothing to tell.
   click(databaseNode("kv_struct"));
   EXPECT_EQ(main->statusText(), "Status");
