@@ -13,7 +13,7 @@ using namespace korvane::test;
 
 namespace {
 
-constexpr int Rows = 300000;  // of 200 bytes: some 60 MB of values
+constexpr int Rows = 300000;  // of two 100-byte values: some 60 MB
 
 class ResultTooLarge : public WindowTest {
 protected:
@@ -22,8 +22,9 @@ protected:
     ASSERT_TRUE(TestDb::hasServer());
     TestDb::exec(
         "DROP DATABASE IF EXISTS kv_memory; CREATE DATABASE kv_memory;"
-        "CREATE TABLE kv_memory.big (v VARCHAR(200));"
-        "INSERT INTO kv_memory.big SELECT REPEAT(CHAR(65 + seq % 26), 200) FROM kv_memory.seq_1_to_" +
+        "CREATE TABLE kv_memory.big (v VARCHAR(100), w VARCHAR(100));"
+        "INSERT INTO kv_memory.big SELECT REPEAT(CHAR(65 + seq % 26), 100), REPEAT(CHAR(97 + seq % 26), 100) "
+        "FROM kv_memory.seq_1_to_" +
         std::to_string(Rows) +
         ";"
         "CREATE TABLE kv_memory.small (n INT); INSERT INTO kv_memory.small VALUES (7), (8);");
@@ -70,12 +71,15 @@ protected:
     EXPECT_EQ(row(1), QStringList({"8"}));
   }
 
-  // The rows the grid shows are whole rows of the table, in its order.
+  // The rows the grid shows are whole rows of the table, in its order:
+  // the last one too, both its cells (the row under way when memory ran
+  // out is not kept).
   void expectWholeRowsOfTheTable() {
     for (int r : {0, grid()->rowCount() / 2, grid()->rowCount() - 1}) {
       if (r < 0) continue;
       SCOPED_TRACE(r);
-      EXPECT_EQ(grid()->cellText(r, 0), QString(200, QChar(u'A' + (r + 1) % 26)));
+      EXPECT_EQ(grid()->cellText(r, 0), QString(100, QChar(u'A' + (r + 1) % 26)));
+      EXPECT_EQ(grid()->cellText(r, 1), QString(100, QChar(u'a' + (r + 1) % 26)));
     }
   }
 
@@ -133,7 +137,7 @@ TEST_F(ResultTooLarge, StoppedInTheFill) {
     EXPECT_LT(read, Rows);
     EXPECT_EQ(messages.shown[0].prompt,
               QStringLiteral("The result did not fit in memory: %L1 of its %L2 rows were read.").arg(read).arg(Rows));
-    EXPECT_EQ(headers(), QStringList({"v"}));
+    EXPECT_EQ(headers(), QStringList({"v", "w"}));
     expectWholeRowsOfTheTable();
     EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released";
     nextStatementsShowTheirOwnResults();
