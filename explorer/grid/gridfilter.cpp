@@ -518,15 +518,7 @@ void GridFilter::apply(GridModel &model) {
   problems_.clear();
   const int columns = model.columnCount();
   const uint32_t rows = uint32_t(model.storedRowCount());
-  std::vector<ValueOrder> orders(static_cast<size_t>(columns));
-  std::vector<bool> known(static_cast<size_t>(columns), false);
-  const auto orderOf = [&](int c) {
-    if (!known[size_t(c)]) {
-      orders[size_t(c)] = valueOrder(model.storedColumn(c), rows, model.columnKind(c));
-      known[size_t(c)] = true;
-    }
-    return orders[size_t(c)];
-  };
+  const auto orderOf = [&](int c) { return model.valueOrder(c); };
 
   std::vector<ColumnCondition> each, any;
   for (const auto &[column, text] : texts_) {

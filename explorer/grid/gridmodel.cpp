@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <bit>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "grid/cellstore.h"
@@ -26,6 +28,7 @@ struct GridModel::Store {
   std::vector<uint32_t> order;  // view row -> stored row; empty: the same
   int sortColumn = -1;
   Qt::SortOrder sortOrder = Qt::AscendingOrder;
+  mutable std::vector<std::optional<ValueOrder>> orders;  // [column], until the cells change
   bool filtered = false;
   std::vector<uint32_t> shown;  // filtered: view row -> stored row, a subset of `order`
 
@@ -42,13 +45,22 @@ struct GridModel::Store {
   bool holds(int viewRow) const { return viewRow >= 0 && viewRow < (filtered ? int(shown.size()) : rows); }
   // The filter over the sort's order: the rows of `keep`, in that order.
   void showOnly(const RowBits &keep) {
-    const auto kept = [&](uint32_t r) { return r / 64 < keep.size() && (keep[r / 64] >> (r % 64) & 1); };
+    const uint32_t n = uint32_t(announced);
+    const auto word = [&](uint32_t w) {  // the bits of rows held only
+      const uint64_t bits = w < keep.size() ? keep[w] : 0;
+      return w == n / 64 ? bits & ((uint64_t(1) << (n % 64)) - 1) : bits;
+    };
     size_t count = 0;
-    for (uint32_t r = 0; r < uint32_t(announced); ++r) count += kept(r);
+    for (uint32_t w = 0; w <= n / 64; ++w) count += size_t(std::popcount(word(w)));
     std::vector<uint32_t>().swap(shown);
     shown.reserve(count);  // exactly: 4 bytes a shown row
-    for (int v = 0; v < announced; ++v)
-      if (const uint32_t r = sorted(v); kept(r)) shown.push_back(r);
+    if (order.empty()) {
+      for (uint32_t w = 0; w <= n / 64; ++w)
+        for (uint64_t bits = word(w); bits; bits &= bits - 1) shown.push_back(w * 64 + uint32_t(std::countr_zero(bits)));
+    } else {
+      for (const uint32_t r : order)
+        if (word(r / 64) >> (r % 64) & 1) shown.push_back(r);
+    }
     filtered = true;
   }
   void dropFilter() {
@@ -162,6 +174,7 @@ void GridModel::clearColumns() {
   store_->order.clear();
   store_->sortColumn = -1;
   store_->dropFilter();
+  store_->orders.clear();
   endResetModel();
 }
 
@@ -182,6 +195,16 @@ float GridModel::columnWidthTwips(int column) const {
 
 void GridModel::setColumnKind(int column, ColumnKind kind) {
   if (column >= 0 && column < int(store_->headers.size())) store_->headers[size_t(column)].kind = kind;
+  store_->orders.clear();
+}
+
+ValueOrder GridModel::valueOrder(int column) const {
+  const Store &s = *store_;
+  if (s.orders.size() != s.headers.size()) s.orders.assign(s.headers.size(), std::nullopt);
+  if (column < 0 || size_t(column) >= s.orders.size()) return ValueOrder::Texts;
+  std::optional<ValueOrder> &order = s.orders[size_t(column)];
+  if (!order) order = toolkit::valueOrder(storedColumn(column), uint32_t(s.announced), columnKind(column));
+  return *order;
 }
 
 ColumnKind GridModel::columnKind(int column) const {
@@ -198,6 +221,7 @@ void GridModel::clearItems() {
   store_->order.clear();
   store_->sortColumn = -1;
   store_->dropFilter();
+  store_->orders.clear();
   endResetModel();
 }
 
@@ -297,6 +321,7 @@ QString GridModel::cellText(int row, int column) const {
 }
 
 void GridModel::showStoredOrder() {
+  store_->orders.clear();  // the cells change
   if (store_->filtered) setFilter(nullptr);
   if (store_->sortColumn >= 0) sort(-1);
 }
@@ -382,6 +407,7 @@ void GridModel::endBulkAppend() {
   s.bulk = false;
   for (CellColumn &c : s.cells) c.releaseSpareRoom();
   if (s.rows == s.announced) return;
+  s.orders.clear();
   beginInsertRows({}, s.announced, s.rows - 1);
   s.announced = s.rows;
   endInsertRows();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "grid/columntype.h"
+#include "grid/gridsort.h"
 
 namespace toolkit {
 
@@ -66,6 +67,10 @@ public:
   // What the server said the column is (columntype.h); Unknown until told.
   void setColumnKind(int column, ColumnKind kind);
   ColumnKind columnKind(int column) const;
+  // How the sort and the filter read the column's values (gridsort.h),
+  // worked out once (a pass over a column of numbers or times) until its
+  // cells or its kind change.
+  ValueOrder valueOrder(int column) const;
 
   // Items: an item is a row; its text is column 0, sub-item n is column n.
   // itemCount() counts every item held, also those of a bulk append not

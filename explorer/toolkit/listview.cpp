@@ -8,11 +8,13 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -25,6 +27,7 @@
 
 #include "toolkit/cellviewer.h"
 #include "grid/csvfile.h"
+#include "toolkit/filterrow.h"
 #include "toolkit/findbar.h"
 #include "toolkit/itemdelegate.h"
 #include "toolkit/toolkit.h"
@@ -98,10 +101,14 @@ ListViewControl::ListViewControl(QWidget *parent)
       report_(new ReportView),
       gridDelegate_(new GridLinesDelegate(this)),
       findBar_(new FindBar(this)),
+      filterHeader_(new FilterHeader),
       finder_(*model_) {
   setAutoFillBackground(true);  // an opaque control: its repaints stay its own
+  report_->setHeader(filterHeader_);
+  filterRow_ = new FilterRow(*model_, filterHeader_, this);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(filterRow_);
   layout->addWidget(stack_);
   layout->addWidget(findBar_);
   stack_->addWidget(icons_);
@@ -176,6 +183,33 @@ ListViewControl::ListViewControl(QWidget *parent)
       currentView()->setFocus(Qt::OtherFocusReason);
     });
   });
+  // Filter: the row's requests run through the gate.
+  filterShortcut_ = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
+    if (model_->columnCount() > 0) openFilter();
+  });
+  connect(filterRow_, &FilterRow::applyRequested, this, [this] { userAction(this, [this] { applyFilter(); }); });
+  connect(filterRow_, &FilterRow::closeRequested, this, [this] {
+    userAction(this, [this] {
+      filterRow_->close();
+      currentView()->setFocus(Qt::OtherFocusReason);
+      if (currentView()->currentIndex().isValid()) currentView()->scrollTo(currentView()->currentIndex());
+    });
+  });
+  connect(filterRow_, &FilterRow::focusRequested, this, [this](QLineEdit *box) {
+    const QPointer<QLineEdit> to = box;
+    userAction(this, [this, to] {
+      if (!to) return;
+      const int column = to->property("filterColumn").toInt();
+      if (column >= 0 && mode_ == Report) report_->horizontalScrollBar()->setValue(
+          std::clamp(report_->horizontalScrollBar()->value(), filterHeader_->sectionPosition(column) +
+                         filterHeader_->sectionSize(column) - report_->viewport()->width(),
+                     filterHeader_->sectionPosition(column)));
+      to->setFocus(Qt::TabFocusReason);
+      to->selectAll();
+    });
+  });
+  connect(report_->horizontalScrollBar(), &QScrollBar::valueChanged, filterHeader_, &FilterHeader::placeBoxes);
+
   // What was found goes with any change of the cells (not with a sort).
   const auto forget = [this] { finder_.forget(); };
   connect(model_, &QAbstractItemModel::modelReset, this, forget);
@@ -217,7 +251,10 @@ ListViewControl::ListViewControl(QWidget *parent)
   setView(LargeIcons);
 }
 
-void ListViewControl::setFindShortcutContext(Qt::ShortcutContext context) { findShortcut_->setContext(context); }
+void ListViewControl::setFindShortcutContext(Qt::ShortcutContext context) {
+  findShortcut_->setContext(context);
+  filterShortcut_->setContext(context);
+}
 
 int ListViewControl::View() const { return mode_; }
 
@@ -418,6 +455,32 @@ void ListViewControl::copySelection(RowFormat format, bool withColumnNames) {
 
 void ListViewControl::openFind() { findBar_->open(); }
 
+void ListViewControl::openFilter() {
+  const QModelIndex current = currentView()->currentIndex();
+  filterRow_->open(mode_ == Report && current.isValid() ? current.column() : GridFilter::AnyColumn);
+}
+
+void ListViewControl::quickFilter(const QModelIndex &cell, bool exclude) {
+  if (!cell.isValid()) return;
+  const std::optional<QString> condition = GridFilter::quickCondition(*model_, cell.row(), cell.column(), exclude);
+  if (!condition) return;
+  filterRow_->setCondition(cell.column(), *condition);
+  showCurrentOrTop();
+  currentView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ListViewControl::applyFilter() {
+  filterRow_->apply();
+  showCurrentOrTop();
+}
+
+// After a filter: the current row where it is still shown, else the first rows.
+void ListViewControl::showCurrentOrTop() {
+  QAbstractItemView *view = currentView();
+  if (view->currentIndex().isValid()) view->scrollTo(view->currentIndex());
+  else view->scrollToTop();
+}
+
 void ListViewControl::find(bool backward) {
   const QString needle = findBar_->text();
   if (needle.isEmpty()) return openFind();
@@ -496,6 +559,12 @@ void ListViewControl::showContextMenu(const QModelIndex &cell, const QPoint &glo
   contextMenu_->addSeparator();
   item(tr("View value\u2026"), cell.isValid(), [this, at] { openCellViewer(at); });
   item(tr("Find\u2026"), true, [this] { openFind(); });
+  const bool columns = model_->columnCount() > 0;
+  item(tr("Filter\u2026"), columns, [this] { openFilter(); });
+  item(tr("Filter by this value"), GridFilter::quickCondition(*model_, cell.row(), cell.column(), false).has_value(),
+       [this, at] { quickFilter(at, false); });
+  item(tr("Exclude this value"), GridFilter::quickCondition(*model_, cell.row(), cell.column(), true).has_value(),
+       [this, at] { quickFilter(at, true); });
   for (QAction *a : viewMenu_->actions()) a->setChecked(a->data().toInt() == mode_);
   contextMenu_->addMenu(viewMenu_);
   contextMenu_->addSeparator();

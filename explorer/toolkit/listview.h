@@ -14,6 +14,7 @@
 #include "grid/rowwriters.h"
 
 class QMenu;
+class QLineEdit;
 class QShortcut;
 class QStackedWidget;
 class QListView;
@@ -100,12 +101,13 @@ public:
   // The context menu (right button; the Menu key or Shift+F10 at the
   // current cell): "Copy", "Copy with column names", "Copy as" with
   // "CSV", "SQL INSERT", "Markdown" and "JSON", "View value…" (the cell
-  // under the mouse, or the current one), "Find…", "View" with the four
+  // under the mouse, or the current one), "Find…", "Filter…", "Filter by
+  // this value", "Exclude this value" (that cell), "View" with the four
   // display modes (the one on show marked; choosing one sets it and tells
   // viewModeChosen), "Save as CSV…".
   //
-  // Save as CSV asks for a file (the prompt below) and saves every row in
-  // the view's order (csvfile.h), under a BusyScope, telling its progress
+  // Save as CSV asks for a file (the prompt below) and saves every row
+  // shown, in the view's order (csvfile.h), under a BusyScope, telling its progress
   // through the long-task signals. saveCsv is the save itself: true when
   // done; on failure it says so in a message box (naming the file and the
   // system's reason) and returns false, no file left behind.
@@ -134,6 +136,21 @@ public:
     return findBar_;
   }
 
+  // Filter: Ctrl+Shift+F (where Ctrl+F works) or "Filter…" opens the
+  // filter row (filterrow.h) with the focus in the current cell's column
+  // box (the box for any column outside the report view); its boxes are
+  // applied after a pause in typing or on Enter, Escape or its close
+  // button closes it and shows every row again. "Filter by this value"
+  // and "Exclude this value" fill the cell's column box with the cell's
+  // value (GridFilter::quickCondition) and apply it. A new fill closes
+  // the row. Sort, find, the selection, copy, View value and Save as CSV
+  // go by the rows shown, in the order shown.
+  void openFilter();
+  void quickFilter(const QModelIndex &cell, bool exclude);
+  class FilterRow *filterRow() const {
+    return filterRow_;
+  }
+
 signals:
   // The user chose a display mode from the View submenu; it is on show.
   void viewModeChosen(int mode);
@@ -150,6 +167,8 @@ private:
   void showContextMenu(const QModelIndex &cell, const QPoint &globalPos);
   void contextMenuAtCurrentCell();
   void openCellViewer(const QModelIndex &index);
+  void applyFilter();
+  void showCurrentOrTop();
   void sortByHeader(int column);
   void showSortIndicator();
   void attach(QAbstractItemView *view, QAbstractItemModel *model);
@@ -168,6 +187,9 @@ private:
   class GridLinesDelegate *gridDelegate_;
   class FindBar *findBar_;
   QShortcut *findShortcut_;
+  QShortcut *filterShortcut_;
+  class FilterHeader *filterHeader_;
+  class FilterRow *filterRow_;
   QMenu *contextMenu_;
   QMenu *copyAsMenu_;
   QMenu *headerMenu_;

@@ -100,11 +100,15 @@ KEYS = ["ctrl+f", "F3", "shift+F3", "F5", "ctrl+c", "ctrl+q", "Escape", "Return"
         "a", "n", "r", "x", "1", "alt+l", "alt+q", "Delete", "BackSpace"]
 NEEDLES = ["row", "NULL", "label 1999", "x", "zz", "Z", "o", "7", "label", "no such thing"]
 LETTERS = "abcnrxz01 "
+# Conditions typed into the filter row's boxes: each form, some that do
+# not read for a column (marked, not applied).
+FILTERS = ["<100", ">=5", "1..50", "row", "NULL", "NOT NULL", "LIKE %1%", "=label 1999", "<abc", "=\"open",
+           "0x00", "2020-01-01..2030-01-01", "<>x", "Z", "!=0", "=\" a \""]
 
 # The actions and their weights: macro actions that reach a feature, and
 # plain input.
 ACTIONS = [
-    ("logon", 9), ("table", 10), ("tree_click", 3), ("header", 5), ("find", 5),
+    ("logon", 9), ("table", 10), ("tree_click", 3), ("header", 5), ("find", 5), ("filter", 5),
     ("grid_menu", 16), ("grid_menu_keys", 4), ("tree_menu", 3), ("refresh_f5", 3),
     ("query", 11), ("bar_menu", 4), ("disconnect", 2), ("exit", 1), ("wm_close", 3),
     ("viewer", 3), ("file_dialog", 2), ("answer_box", 8), ("click", 6), ("double_click", 2),
@@ -115,8 +119,9 @@ ACTIONS = [
 # counts at the end.
 FEATURES = [
     "logon: accepted", "logon: refused or warned (FSsss!Nu merge ...)", "table: tree walked or clicked",
-    "header sort", "find", "menu: grid item clicked: copy", "menu: grid item clicked: copy_names",
-    "menu: grid item clicked: view", "menu: grid item clicked: find", "menu: grid item clicked: save",
+    "header sort", "find", "filter row: typed", "menu: grid item clicked: copy", "menu: grid item clicked: copy_names",
+    "menu: grid item clicked: view", "menu: grid item clicked: find", "menu: grid item clicked: filter",
+    "menu: grid item clicked: filter_value", "menu: grid item clicked: exclude_value", "menu: grid item clicked: save",
     "menu: Save as CSV…", "file dialog: path typed", "file dialog: cancelled", "csv checked (a fixture table)",
     "query sent: good", "query sent: refused", "query sent: slow", "query sent: large", "tree: F5",
     "tree menu: Refresh", "disconnect", "exit chosen", "window-manager close: Project1",
@@ -132,17 +137,20 @@ FEATURE_SHARE = 0.7
 # box answered.
 AFTER_RESTART = [0.5, 0.5, 0.0, 0.0, 0.5, 0.9, 0.0, 0.5, 0.5, 0.5]
 
-# Offsets of the items of the grid's context menu from its top (the menu
-# has separators after the third and the sixth item; the third, Copy as,
-# opens a submenu of four forms; the sixth, the View submenu at 123, is not
-# clicked).
-GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("copy_as", 55), ("view", 79), ("find", 101), ("save", 147)]
-GRID_MENU_HEIGHT = 158
+# Offsets of the items of the grid's context menu from its top (items of
+# 22 pixels, a separator of 2 after the third, Copy as, which opens a
+# submenu of four forms), and of the last one, Save as CSV…, from its
+# bottom (negative): items that come between them (the View submenu after
+# Exclude this value, not clicked) move neither.
+GRID_MENU_ITEMS = [("copy", 11), ("copy_names", 33), ("copy_as", 55), ("view", 79), ("find", 101), ("save", -11),
+                   ("filter", 123), ("filter_value", 145), ("exclude_value", 167)]
 GRID_ITEM = {name: i for i, (name, _) in enumerate(GRID_MENU_ITEMS)}
+# The items down from the top, as Down reaches them from no item.
+GRID_MENU_DOWN = ["copy", "copy_names", "copy_as", "view", "find", "filter", "filter_value", "exclude_value"]
 COPY_AS_FORMS = ["CSV", "SQL INSERT", "Markdown", "JSON"]
 # Which item an action picks: the save more often than the others (Copy
 # as has an action of its own).
-GRID_MENU_PICK = [0, 0, 1, 1, 3, 3, 4, 4, 5, 5, 5, 5]
+GRID_MENU_PICK = [0, 0, 1, 1, 3, 3, 4, 4, 5, 5, 5, 5, 6, 7, 7, 8, 8]
 
 
 class Fault(Exception):
@@ -187,6 +195,7 @@ class Session:
             "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_PID", "_NET_WM_NAME",
             "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_STATE", "_NET_WM_STATE_MODAL")}
         self.tables = {}  # CSV header -> rows, for the fixture's tables
+        self.filter_used = False  # since the start of this run of Korvane
         self.checksums_before = None
 
     # --- logging -------------------------------------------------------------
@@ -254,6 +263,7 @@ class Session:
                 time.sleep(1)
         klog.close()
         self.starts += 1
+        self.filter_used = False
         self.logged_on = False
         self.log("start %d: pid %d" % (self.starts, self.proc.pid))
         end = time.monotonic() + PING_LIMIT
@@ -542,9 +552,14 @@ class Session:
         records = list(csv.reader(io.StringIO(data.decode("utf-8", "replace"), newline="")))
         header = tuple(records[0]) if records else ()
         table = self.tables.get(header)
-        if table and len(records) - 1 != table[1]:
-            raise Fault("the saved file %s holds %d rows of table %s, not %d"
-                        % (path, len(records) - 1, table[0], table[1]))
+        # Once a filter may have narrowed the grid (this run of Korvane used
+        # the filter row or a quick filter), a table's file holds at most
+        # its rows, each of all its columns.
+        if table and (len(records) - 1 > table[1] if self.filter_used else len(records) - 1 != table[1]):
+            raise Fault("the saved file %s holds %d rows of table %s, not %s%d"
+                        % (path, len(records) - 1, table[0], "at most " if self.filter_used else "", table[1]))
+        if table and any(len(r) != len(header) for r in records[1:]):
+            raise Fault("the saved file %s has a record without all %d columns" % (path, len(header)))
         self.log("  saved file %s: %d records%s, header %s" % (
             os.path.basename(path), len(records), " (table %s, all rows)" % table[0] if table else "",
             ",".join(header)[:80]))
@@ -749,6 +764,37 @@ class Session:
         self.reach("find")
         return "needle %r" % needle
 
+    def act_filter(self, p, n):
+        """Ctrl+Shift+F at a cell, a condition typed, maybe a second one after Tab; applied by Enter or the
+        pause; now and then closed by Escape."""
+        self.prepare_grid(p, n)
+        w = self.main_window()
+        self.focus(w)
+        x, y = self.grid_point(w, p[0] * 0.6, p[1] * 0.3)
+        self.click(w, x, y)
+        self.key("ctrl+shift+f")
+        time.sleep(0.2)
+        self.filter_used = True
+        first = FILTERS[n % len(FILTERS)]
+        self.type(first)
+        typed = [first]
+        if p[2] < 0.4:
+            self.key("Tab" if p[3] < 0.6 else "shift+Tab")
+            second = FILTERS[(n >> 8) % len(FILTERS)]
+            self.key("ctrl+a")
+            self.type(second)
+            typed.append(second)
+        if p[4] < 0.5:
+            self.key("Return")
+        else:
+            time.sleep(0.5)  # the pause after typing
+        self.reach("filter row: typed")
+        if p[5] < 0.3:
+            self.key("Escape")
+            self.reach("filter row: closed by Escape")
+        self.settle()
+        return "filter %s" % " then ".join(repr(t) for t in typed)
+
     def grid_menu(self, p, n, by_keys_open):
         self.prepare_grid(p, n)
         w = self.main_window()
@@ -825,13 +871,15 @@ class Session:
         if p[3] < 0.1:
             self.key("Escape")
             return "menu closed"
-        self.click(m, g[2] // 2, offset + (g[3] - GRID_MENU_HEIGHT))
+        self.click(m, g[2] // 2, offset if offset > 0 else g[3] + offset)
         time.sleep(0.1)
         if m.id in [o.id for o in self.menus()]:  # a disabled item: the menu stays
             self.key("Escape")
             self.reached["menu: grid item disabled"] += 1
             return item + " disabled"
         self.reached["menu: grid item clicked: " + item] += 1
+        if item.startswith(("filter", "exclude")):
+            self.filter_used = True
         return item + " " + self.after_grid_item(item, p, n, before)
 
     def act_grid_menu_keys(self, p, n):
@@ -843,9 +891,11 @@ class Session:
         if GRID_MENU_ITEMS[i][0] == "save":
             self.keys("Up", "Return")
         else:
-            self.keys(*(["Down"] * (i + 1)), "Return")
+            self.keys(*(["Down"] * (GRID_MENU_DOWN.index(GRID_MENU_ITEMS[i][0]) + 1)), "Return")
         self.reached["menu: grid item by keys"] += 1
         item = GRID_MENU_ITEMS[i][0]
+        if item.startswith(("filter", "exclude")):
+            self.filter_used = True
         return "keys for " + item + " " + self.after_grid_item(item, p, n, before)
 
     def act_tree_menu(self, p, n):
@@ -1250,6 +1300,19 @@ class Session:
 
     def feat_find_item(self, p, n):
         return self.grid_item(p, n, GRID_ITEM["find"])
+
+    def feat_filter_row(self, p, n):
+        self.small_table(n >> 9)
+        return self.act_filter(self.with_p(p, p9=0.9), n)
+
+    def feat_filter_item(self, p, n):
+        return self.grid_item(p, n, GRID_ITEM["filter"])
+
+    def feat_filter_value(self, p, n):
+        return self.grid_item_on_row(p, n, GRID_ITEM["filter_value"])
+
+    def feat_exclude_value(self, p, n):
+        return self.grid_item_on_row(p, n, GRID_ITEM["exclude_value"])
 
     def feat_save_path(self, p, n):
         return self.grid_item(p, n, GRID_ITEM["save"], p4=0.0, p5=0.0)

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QTreeView>
 #include <optional>
@@ -71,5 +73,40 @@ struct Grid {
     return out;
   }
 };
+
+// ---- The context menu ------------------------------------------------------------
+
+inline QMenu *openMenu() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }
+
+inline QStringList itemTexts(QMenu *menu) {
+  QStringList texts;
+  for (QAction *a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  return texts;
+}
+
+// Chooses an item of the open menu, as a click on it would.
+inline void choose(const QString &text) {
+  QMenu *menu = openMenu();
+  ASSERT_NE(menu, nullptr) << "no menu open";
+  QAction *item = nullptr;
+  for (QAction *a : menu->actions())
+    if (a->text() == text) item = a;
+  ASSERT_NE(item, nullptr) << text.toStdString();
+  ASSERT_TRUE(item->isEnabled()) << text.toStdString();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  QApplication::processEvents();
+}
+
+// Opens the menu with the right button on a cell: the click, and the
+// context menu event the window system sends with it (QTest sends none).
+inline void rightClick(Grid &g, int row, int column) {
+  QWidget *viewport = g.view()->viewport();
+  const QPoint at = g.cellRect(row, column).center();
+  QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &menu);
+  QApplication::processEvents();
+}
 
 }  // namespace gridtest

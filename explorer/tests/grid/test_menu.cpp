@@ -18,43 +18,14 @@
 using gridtest::Cell;
 using gridtest::Grid;
 using gridtest::Null;
+using gridtest::choose;
+using gridtest::itemTexts;
+using gridtest::openMenu;
+using gridtest::rightClick;
 using toolkit::CellViewer;
 using toolkit::ListViewControl;
 
 namespace {
-
-QMenu *openMenu() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }
-
-QStringList itemTexts(QMenu *menu) {
-  QStringList texts;
-  for (QAction *a : menu->actions())
-    if (!a->isSeparator()) texts << a->text();
-  return texts;
-}
-
-// Chooses an item of the open menu, as a click on it would.
-void choose(const QString &text) {
-  QMenu *menu = openMenu();
-  ASSERT_NE(menu, nullptr) << "no menu open";
-  QAction *item = nullptr;
-  for (QAction *a : menu->actions())
-    if (a->text() == text) item = a;
-  ASSERT_NE(item, nullptr) << text.toStdString();
-  ASSERT_TRUE(item->isEnabled()) << text.toStdString();
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  QApplication::processEvents();
-}
-
-// Opens the menu with the right button on a cell: the click, and the
-// context menu event the window system sends with it (QTest sends none).
-void rightClick(Grid &g, int row, int column) {
-  QWidget *viewport = g.view()->viewport();
-  const QPoint at = g.cellRect(row, column).center();
-  QTest::mouseClick(viewport, Qt::RightButton, {}, at);
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-  QApplication::sendEvent(viewport, &menu);
-  QApplication::processEvents();
-}
 
 const Cell bigValue = gridtest::repeated("v", 1000) + "end";
 const std::vector<std::vector<Cell>> rows = {{"1", "Earth", Null}, {"2", "Mars", *bigValue}, {"3", "a\tb", "x"}};
@@ -65,8 +36,8 @@ TEST(GridMenu, TheRightButtonOpensTheItemsOnTheCellUnderIt) {
   QMenu *menu = openMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(itemTexts(menu),
-            (QStringList{"Copy", "Copy with column names", "Copy as", "View value\u2026", "Find\u2026", "View",
-                         "Save as CSV\u2026"}));
+            (QStringList{"Copy", "Copy with column names", "Copy as", "View value\u2026", "Find\u2026", "Filter\u2026",
+                         "Filter by this value", "Exclude this value", "View", "Save as CSV\u2026"}));
   choose("View value\u2026");
   auto *viewer = g.lv.findChild<CellViewer *>();
   ASSERT_NE(viewer, nullptr);
