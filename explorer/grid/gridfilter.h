@@ -15,9 +15,11 @@ namespace toolkit {
 // What a box says. Its form is read with the blanks around it dropped;
 // a value v, a, b or p likewise, or taken as it stands between double
 // quotes ("" for a quote in it):
-//   text             the value holds the text, case-insensitively as the
-//                    find bar matches (TextMatcher); on a binary column
-//                    0x and hex digits: the value holds those bytes
+//   text             the value holds the text as typed, blanks included,
+//                    case-insensitively as the find bar matches
+//                    (TextMatcher); on a binary column 0x and hex digits:
+//                    the value holds those bytes (a text with ".." in it
+//                    reads as a range: LIKE %a..b% seeks it)
 //   =v <>v !=v <v >v <=v >=v
 //                    compared with v as the column's values are ordered
 //   a..b             from a to b, both included (as BETWEEN)
