@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -99,14 +100,26 @@ void frmMain::showGridStatus() {
 namespace {
 
 // The menu bar's keys as on the desktops of this platform: Alt pressed and
-// released alone moves the focus to the menu bar (its first title marked;
-// the arrows and Enter go on from there).
+// released alone moves the focus to the menu bar, its first title marked;
+// the arrows and Enter go on from there. The title that has the keyboard's
+// focus is drawn as the open one is (some styles draw no mark for it).
 class MenuBarKeysStyle : public QProxyStyle {
 public:
   int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                 QStyleHintReturn *returnData) const override {
     if (hint == SH_MenuBar_AltKeyNavigation) return true;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                   const QWidget *widget) const override {
+    if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+      if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+        QStyleOptionMenuItem marked = *item;
+        marked.state |= State_Sunken;
+        return QProxyStyle::drawControl(element, &marked, painter, widget);
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
 

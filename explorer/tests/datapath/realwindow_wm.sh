@@ -120,16 +120,22 @@ gone OK || fail "the success message stayed"
 gone Login || fail "the logon dialog stayed open"
 echo "keys: F10, Down, Enter opened Login; Enter in Login logged on"
 
-# Alt pressed alone, then Down and Escape twice: the menu bar's first menu.
+# Alt pressed alone marks the menu bar's first title (the bar's left part
+# changes on screen); Down then opens its menu; Escape twice closes it.
 xdotool windowfocus --sync "$main"
+shot before-alt
 xdotool key alt
 sleep 0.3
+shot after-alt
+for f in before-alt after-alt; do convert "$work/$f.png" -crop 120x16+0+2 +repage "$work/$f-bar.png"; done
+marked=$(compare -metric AE "$work/before-alt-bar.png" "$work/after-alt-bar.png" null: 2>&1 || true)
+[ "${marked%% *}" -gt 20 ] || fail "Alt alone marked nothing in the menu bar ($marked pixels changed)"
 xdotool key Down
 for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done
 menu_shown || fail "Alt alone, then Down, opened no menu"
 xdotool key Escape Escape
 for _ in $(seq 1 50); do menu_shown || break; sleep 0.1; done
-echo "keys: Alt alone, then Down, opened the first menu"
+echo "keys: Alt alone marked the first title ($marked pixels), then Down opened its menu"
 
 open_table
 expect_mode report "the table just filled"
