@@ -131,6 +131,10 @@ void frmLogon::CmdConnect_Click() {
 
   const QString host = TrimSpaces(txtHost->text());
   if (!session.logon(txtHost->text(), txtUser->text(), txtPasswd->text())) {
+    if (session.logonGivenUp()) {  // Cancel: the dialog stays for another attempt
+      MsgBox(session.logonGivenUpText(), MsgButtons::OK, MsgIcon::Information);
+      return;
+    }
     MsgBox(QStringLiteral("ERROR: You can't connect to ") + toolkit::BoxEcho(host), MsgButtons::OK, MsgIcon::Critical,
            QStringLiteral("FSsss!Nu merge ..."), session.serverMessage());
     return;

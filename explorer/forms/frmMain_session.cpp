@@ -31,6 +31,10 @@ void frmMain::Reconnect() {
   Session &session = Session::instance();
   if (!session.canReconnect()) return;  // not logged on
   if (!session.reconnect()) {
+    if (session.logonGivenUp()) {
+      MsgBox(session.logonGivenUpText(), MsgButtons::OK, MsgIcon::Information);
+      return;
+    }
     MsgBox(QStringLiteral("ERROR: You can't connect to ") + toolkit::BoxEcho(TrimSpaces(session.host())), MsgButtons::OK,
            MsgIcon::Critical, QStringLiteral("FSsss!Nu merge ..."), session.serverMessage());
     return;

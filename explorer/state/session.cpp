@@ -3,11 +3,57 @@
 #include <quarvo.h>
 
 #include <QElapsedTimer>
+#include <atomic>
+#include <memory>
 
 #include "state/gridfill.h"
 #include "state/module1.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/waitbox.h"
 
 using namespace Module1;
+
+namespace {
+
+// A bridge call that ran off the user-interface thread, and what Cancel
+// made of it.
+struct Waited {
+  int32_t result = 0;
+  int32_t stop = QUARVO_CANCEL_NOTHING;  // Q_fnCancel's answer, when Cancel was pressed
+  bool givenUp = false;                  // a logon given up: its result never came
+};
+
+// Runs one bridge call that can wait on the network through
+// toolkit::RunWhileWaiting; Cancel asks the bridge to stop it. The call
+// owns what it uses: a logon given up ends after this has returned.
+Waited waitFor(const QString &what, std::function<int32_t()> bridgeCall) {
+  auto result = std::make_shared<std::atomic<int32_t>>(0);
+  auto stop = std::make_shared<std::atomic<int32_t>>(QUARVO_CANCEL_NOTHING);
+  const toolkit::WaitResult waited = toolkit::RunWhileWaiting(
+      {what, [result, bridgeCall = std::move(bridgeCall)] { *result = bridgeCall(); },
+       [stop] {
+         const int32_t answer = Q_fnCancel();
+         *stop = answer;
+         if (answer == QUARVO_CANCEL_NOTHING) return toolkit::CancelAnswer::NotYet;  // not begun yet, or over
+         return answer == QUARVO_CANCEL_GIVEN_UP ? toolkit::CancelAnswer::LetGo : toolkit::CancelAnswer::Ending;
+       }});
+  return {waited.letGo ? 0 : result->load(), stop->load(), waited.letGo};
+}
+
+QString connectingTo(const QString &host) { return QStringLiteral("Connecting to %1\u2026").arg(host); }
+
+// The statement's first 80 characters, on one line.
+QString statementShown(const QByteArray &statement) {
+  QString shown = QString::fromUtf8(statement);
+  int length = 80;
+  if (shown.size() > length && shown.at(length - 1).isHighSurrogate()) --length;
+  shown.truncate(length);
+  for (QChar &c : shown)
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+  return shown;
+}
+
+}  // namespace
 
 Session &Session::instance() {
   static Session session;
@@ -21,7 +67,14 @@ bool Session::logon(const QString &hostAsTyped, const QString &user, const QStri
   const QByteArray hostCopy = BridgeCopy(TrimSpaces(hostAsTyped));
   const QByteArray userCopy = BridgeCopy(TrimSpaces(user));
   QByteArray passwordCopy = BridgeCopy(TrimSpaces(password));
-  ConnectResult = Q_fnConecteaza(hostCopy.constData(), userCopy.constData(), passwordCopy.constData(), 0);
+  const Waited waited =
+      waitFor(connectingTo(TrimSpaces(hostAsTyped)), [hostCopy, userCopy, passwordCopy]() mutable {
+        const int32_t connected = Q_fnConecteaza(hostCopy.constData(), userCopy.constData(), passwordCopy.constData(), 0);
+        passwordCopy.fill('\0');
+        return connected;
+      });
+  logonGivenUp_ = waited.givenUp;
+  ConnectResult = waited.result;
   if (ConnectResult != 0) {  // kept for reconnect, in a buffer of its own
     LastLogon.clear();
     LastLogon = {CurrentHost, userCopy, QByteArray(passwordCopy.constData(), passwordCopy.size())};
@@ -31,21 +84,33 @@ bool Session::logon(const QString &hostAsTyped, const QString &user, const QStri
   return ConnectResult != 0;
 }
 
+QString Session::logonGivenUpText() const {
+  return QStringLiteral("The logon to ") + toolkit::BoxEcho(TrimSpaces(CurrentHost)) + QStringLiteral(" was given up.");
+}
+
 bool Session::canReconnect() const { return LastLogon.kept(); }
 
 bool Session::reconnect() {
   if (!canReconnect()) return false;
   closeLink();
   CurrentHost = LastLogon.host;
-  ConnectResult = Q_fnConecteaza(BridgeCopy(TrimSpaces(CurrentHost)).constData(), LastLogon.user.constData(),
-                                 LastLogon.password.constData(), 0);
+  const Waited waited = waitFor(connectingTo(TrimSpaces(CurrentHost)),
+                                [host = BridgeCopy(TrimSpaces(CurrentHost)), user = LastLogon.user,
+                                 password = QByteArray(LastLogon.password.constData(), LastLogon.password.size())]() mutable {
+                                  const int32_t connected =
+                                      Q_fnConecteaza(host.constData(), user.constData(), password.constData(), 0);
+                                  password.fill('\0');
+                                  return connected;
+                                });
+  logonGivenUp_ = waited.givenUp;
+  ConnectResult = waited.result;
   IsConnected = ConnectResult != 0;
   return IsConnected;
 }
 
 void Session::closeLink() {
   Q_FreeMe();
-  Q_fnClose();
+  waitFor(QStringLiteral("Closing the link to %1\u2026").arg(TrimSpaces(CurrentHost)), [] { return Q_fnClose(); });
 }
 
 void Session::closeForExit() {
@@ -62,16 +127,22 @@ bool Session::isConnected() const { return IsConnected; }
 
 QString Session::host() const { return CurrentHost; }
 
-bool Session::answers() const { return Q_MyPing() != -1; }
+bool Session::answers() const {
+  const Waited ping = waitFor(QStringLiteral("Ping %1\u2026").arg(TrimSpaces(CurrentHost)), [] { return Q_MyPing(); });
+  return ping.result != -1;
+}
 
 // ---- Statements and their results -------------------------------------------
 
 Session::Sent Session::send(const QByteArray &statement) {
   QElapsedTimer clock;
   clock.start();
-  const int32_t status = Q_TrimitQuery(statement.constData());
+  const Waited sent = waitFor(statementShown(statement), [statement] { return Q_TrimitQuery(statement.constData()); });
   lastSendSeconds_ = double(clock.nsecsElapsed()) / 1e9;
-  switch (status) {
+  // The link was given up even if the statement made it to its end.
+  if (sent.stop == QUARVO_CANCEL_LOST && sent.result == QUARVO_SENT)
+    emit linkLost(QStringLiteral("The server did not answer Cancel within a second; the link was given up."));
+  switch (sent.result) {
     case QUARVO_SENT:
       return Sent::Accepted;
     case QUARVO_REFUSED:

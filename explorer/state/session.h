@@ -6,6 +6,13 @@
 // What happened is told by signals the main window listens to: a dialog
 // says "logged on" or "a statement gave a result" through the session,
 // and no window drives another.
+//
+// Every bridge call that can wait on the network (the logon, a statement
+// with its store, the ping, the close) runs off the user-interface thread
+// while that thread waits (toolkit/waitbox.h): after half a second under a
+// box with Cancel. Cancel stops a statement on the server (the statement
+// is then refused with the server's reason), gives up a logon, and gives
+// up a link whose server does not answer the stop within a second.
 #pragma once
 
 #include <QObject>
@@ -30,6 +37,10 @@ public:
   // current host; an accepted logon is kept for reconnect. True when the
   // server accepted it.
   bool logon(const QString &hostAsTyped, const QString &user, const QString &password);
+  // True when the last logon or reconnect was given up with Cancel.
+  bool logonGivenUp() const { return logonGivenUp_; }
+  // What the logon dialog and Ctrl+R say then.
+  QString logonGivenUpText() const;
   // Closes the link held and logs on again with the last accepted logon.
   // False when it was refused (the link then stays closed); nothing
   // happens and false is returned when no logon is kept (canReconnect).
@@ -100,6 +111,7 @@ signals:
 
 private:
   Session() = default;
+  bool logonGivenUp_ = false;
   // The result released and the link closed; the kept logon stays.
   void closeLink();
 

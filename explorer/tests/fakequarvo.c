@@ -58,6 +58,7 @@ API int32_t Q_fnLastError(char *out, int32_t size) {
   return 0;
 }
 API int32_t Q_fnLastErrorCode(void) { return 0; }
+API int32_t Q_fnCancel(void) { return QUARVO_CANCEL_NOTHING; }
 API int32_t Q_fnLastKind(void) { return QUARVO_KIND_NONE; }
 API int32_t Q_fnLastValue(char *out, int32_t size) {
   if (size > 0) out[0] = 0;

@@ -87,6 +87,9 @@ STATEMENTS = {
         "SELECT 'unterminated",
     ],
     "slow": ["SELECT SLEEP(3)", "SELECT SLEEP(1), 'slept' AS s"],
+    # Statements that run until Cancel stops them: the server working, or
+    # half of the rows in when row 100,000 sleeps.
+    "cancel": ["SELECT SLEEP(20)", "SELECT seq, SLEEP(IF(seq = 100000, 20, 0)) FROM kv_random.seq_1_to_200000"],
     "large": [
         "SELECT * FROM kv_random.big",
         "SELECT REPEAT('x', 2000000) AS big_value",
@@ -123,7 +126,8 @@ FEATURES = [
     "menu: grid item clicked: view", "menu: grid item clicked: find", "menu: grid item clicked: filter",
     "menu: grid item clicked: filter_value", "menu: grid item clicked: exclude_value", "menu: grid item clicked: save",
     "menu: Save as CSV…", "file dialog: path typed", "file dialog: cancelled", "csv checked (a fixture table)",
-    "query sent: good", "query sent: refused", "query sent: slow", "query sent: large", "tree: F5",
+    "query sent: good", "query sent: refused", "query sent: slow", "query sent: large", "query cancelled",
+    "tree: F5",
     "tree menu: Refresh", "disconnect", "exit chosen", "window-manager close: Project1",
     "window-manager close: other window", "viewer: window shown", "restart after status 0",
     "selection: extended and copied", "menu: Copy as", "tree menu: Show structure", "tree menu: Show CREATE TABLE",
@@ -1011,7 +1015,7 @@ class Session:
         return "F5"
 
     def act_query(self, p, n, kind=None):
-        kinds = ["good", "good", "refused", "slow", "large"]
+        kinds = ["good", "good", "refused", "slow", "large", "cancel"]
         kind = kind or kinds[n % len(kinds)]
         statement = STATEMENTS[kind][(n >> 3) % len(STATEMENTS[kind])]
         dlg = self.find(QUERY)
@@ -1045,6 +1049,8 @@ class Session:
                 self.click(dlg, g[2] - 47, g[3] - 20)  # Send
             how = kind
         self.reach("query sent: " + how)
+        if how == "cancel":
+            return self.cancel_wait_box(p, n, statement)
         # The answer: the dialog goes (a result) or a box shows, within
         # moments (a slow statement takes 3 s); a fill takes its time.
         end = time.monotonic() + (0.5 if self.withheld else 6)
@@ -1057,6 +1063,43 @@ class Session:
         if p[5] < 0.8:
             self.answer_boxes("Return" if p[6] < 0.7 else "Escape")
         return "%s: %s" % (how, statement)
+
+    def cancel_wait_box(self, p, n, statement):
+        """The box that shows while the server works (titled Korvane, after half a second): Cancel
+        by Escape, its button or a window-manager close; it must go within 2 s (a second for the
+        stop, and some), and the refusal that follows is answered."""
+        end = time.monotonic() + 3
+        box = None
+        while box is None and time.monotonic() < end:
+            self.check_process()
+            box = self.find("Korvane")
+            time.sleep(0.05)
+        if box is None:
+            return "cancel: no box for %s" % statement
+        self.reach("wait box shown")
+        self.focus(box)
+        g = self.geometry(box)
+        way = ("Escape", "button", "window-manager close")[n % 3]
+        if way == "Escape" or not g:
+            self.key("Escape")
+        elif way == "button":
+            self.click(box, g[2] - 45, g[3] - 22)
+        else:
+            self.wm_close(box)
+        end = time.monotonic() + 2
+        while time.monotonic() < end and any(w == box for w, t, k in self.windows()):
+            time.sleep(0.05)
+        if any(w == box for w, t, k in self.windows()):
+            if way != "button":
+                raise Fault("the box with Cancel stayed 2 s after %s" % way)
+            self.key("Escape")  # the click missed the button
+            way = "Escape after a missed click"
+        else:
+            self.reach("query cancelled")
+        self.reached["query cancelled by " + way] += 1
+        self.settle()
+        self.answer_boxes("Return")
+        return "cancel (%s): %s" % (way, statement)
 
     def act_bar_menu(self, p, n):
         which = n % 2
@@ -1331,6 +1374,10 @@ class Session:
     def feat_query_slow(self, p, n):
         self.ensure_logon()
         return self.act_query(self.with_p(p, p3=0.5), n, "slow")
+
+    def feat_query_cancel(self, p, n):
+        self.ensure_logon()
+        return self.act_query(self.with_p(p, p3=0.5), n, "cancel")
 
     def feat_query_large(self, p, n):
         self.ensure_logon()
