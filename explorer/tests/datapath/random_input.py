@@ -1083,7 +1083,7 @@ class Session:
         if way == "Escape" or not g:
             self.key("Escape")
         elif way == "button":
-            self.click(box, g[2] - 45, g[3] - 22)
+            self.click(box, g[2] - 50, g[3] - 25)
         else:
             self.wm_close(box)
         end = time.monotonic() + 2
