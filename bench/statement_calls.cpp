@@ -3,8 +3,9 @@
 //
 //   (d) direct: the bridge called on the user-interface thread, as the
 //       program did before its calls left that thread
-//   (w) waiting: each call run off the thread while the user-interface
-//       thread waits for it (toolkit/waitbox.h), as the program runs them
+//   (w) through the session (state/session.h), as the program sends it:
+//       the statement run off the thread while the user-interface thread
+//       waits for it (toolkit/waitbox.h), then its counts and release
 //
 // It prints the time a call of each, and their difference: what moving a
 // call off the thread and back costs. Best of 5 rounds of each, taking
@@ -25,7 +26,7 @@
 
 #include "benchdb.h"
 #include "quarvo.h"
-#include "toolkit/waitbox.h"
+#include "state/session.h"
 
 using bench::die;
 using Clock = std::chrono::steady_clock;
@@ -42,12 +43,11 @@ void selectOne() {
 
 void direct() { selectOne(); }
 
-void waiting() {
-  toolkit::WaitingCall call;
-  call.what = QStringLiteral("SELECT 1");
-  call.work = [] { selectOne(); };
-  call.cancel = [] { return toolkit::CancelAnswer::Ending; };
-  toolkit::RunWhileWaiting(call);
+void throughTheSession() {
+  Session &session = Session::instance();
+  if (session.send("SELECT 1") != Session::Sent::Accepted) die("SELECT 1 refused");
+  if (session.rowCount() != 1 || session.columnCount() != 1) die("SELECT 1 gave no row");
+  session.release();
 }
 
 double secondsPerCall(void (*road)(), long calls) {
@@ -74,12 +74,12 @@ int main(int argc, char **argv) {
   double best[2] = {1e9, 1e9};
   for (int round = 0; round < 5; ++round) {
     best[0] = std::min(best[0], secondsPerCall(direct, calls));
-    best[1] = std::min(best[1], secondsPerCall(waiting, calls));
+    best[1] = std::min(best[1], secondsPerCall(throughTheSession, calls));
   }
   Q_fnClose();
   std::printf("%ld calls of SELECT 1 (statement, counts, release), best of 5\n", calls);
   std::printf("(d) direct, on the user-interface thread  %8.1f us a call\n", best[0] * 1e6);
-  std::printf("(w) off the thread, the thread waiting     %8.1f us a call\n", best[1] * 1e6);
+  std::printf("(w) through the session, off the thread    %8.1f us a call\n", best[1] * 1e6);
   std::printf("moving a call off the thread and back      %8.1f us a call\n", (best[1] - best[0]) * 1e6);
   return 0;
 }

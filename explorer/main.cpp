@@ -6,6 +6,7 @@
 #include "forms/frmMain.h"
 #include "state/module1.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/waitbox.h"
 
 // The ten bridge functions the explorer binds by name. Taking their
 // addresses here makes the loader resolve every one of them before main()
@@ -20,6 +21,7 @@
 };
 
 int main(int argc, char **argv) {
+  toolkit::UseOneHeap();  // before Qt starts any thread
   toolkit::Application app(argc, argv);
   QApplication::setApplicationName(toolkit::ApplicationTitle);
   (new frmMain)->show();

@@ -1,5 +1,8 @@
 #include "toolkit/waitbox.h"
 
+#include <malloc.h>
+#include <pthread.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -15,7 +18,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "toolkit/application.h"
 #include "toolkit/dialogframe.h"
@@ -98,6 +100,31 @@ private:
   QPushButton *cancel_;
 };
 
+// Starts `run` on a thread of its own that nobody joins. Its stack is
+// small: the work is a bridge call.
+void startDetached(std::function<void()> run) {
+  UseOneHeap();
+  auto *task = new std::function<void()>(std::move(run));
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t(1) << 20);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const int failed = pthread_create(
+      &thread, &attr,
+      [](void *arg) -> void * {
+        std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()> *>(arg));
+        (*task)();
+        return nullptr;
+      },
+      task);
+  pthread_attr_destroy(&attr);
+  if (failed) {  // no thread to be had: the call runs here, as calls did before
+    std::unique_ptr<std::function<void()>> own(task);
+    (*own)();
+  }
+}
+
 QWidget *owningWindow() {
   if (QWidget *main = loadedWindow(0)) return main;
   return QApplication::activeWindow();
@@ -121,18 +148,23 @@ void runCancel(std::shared_ptr<Shared> shared, std::function<CancelAnswer()> can
 
 }  // namespace
 
+void UseOneHeap() {
+  static const bool once = mallopt(M_ARENA_MAX, 1) == 1;
+  (void)once;
+}
+
 QDialog *openWaitBox() { return theBox(); }
 
 WaitResult RunWhileWaiting(const WaitingCall &call) {
   QElapsedTimer clock;
   clock.start();
   auto shared = std::make_shared<Shared>();
-  std::thread([shared, work = call.work] {
+  startDetached([shared, work = call.work] {
     work();
     const std::lock_guard lock(shared->mutex);
     shared->workDone = true;
     shared->tell();
-  }).detach();
+  });
 
   std::unique_lock lock(shared->mutex);
   if (shared->changed.wait_for(lock, std::chrono::milliseconds(kWaitBoxDelayMs), [&] { return shared->workDone; }))
@@ -146,7 +178,7 @@ WaitResult RunWhileWaiting(const WaitingCall &call) {
   lock.unlock();
   WaitBox box(call.what, owningWindow(), [&] {
     result.cancelled = true;
-    std::thread(runCancel, shared, call.cancel).detach();
+    startDetached([shared, cancel = call.cancel] { runCancel(shared, cancel); });
   });
   theBox() = &box;
   box.showSeconds(clock.elapsed());

@@ -49,6 +49,14 @@ struct WaitResult {
 // call runs.
 WaitResult RunWhileWaiting(const WaitingCall &call);
 
+// Makes every thread of the process allocate from the one heap of the
+// main thread (one malloc arena). A call run off the window's thread then
+// takes its memory where it took it on that thread: what a result costs,
+// and where memory runs out, stay as they were. (A thread's own arena
+// reserves address space of 64 MiB at a time.) For the start of main(),
+// before any thread starts; RunWhileWaiting asks for it too.
+void UseOneHeap();
+
 // The box while it is open, else nullptr (for tests).
 QDialog *openWaitBox();
 
