@@ -160,7 +160,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
   setenv("KORVANE_REGISTRY_DIR", home.c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  toolkit::Application app(argc, argv);  // the program's own, whose gate runs the actions
 
   // A large window: 1280 x 900 pixels.
   toolkit::SaveSetting("Settings", "MainWidth", "19200");

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/application.h"
 #include "toolkit/cellviewer.h"
 #include "toolkit/listview.h"
 
@@ -76,7 +77,7 @@ void print(const char *what, Figure f) { std::printf("  %-34s %9.2f ms wall %9.2
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  toolkit::Application app(argc, argv);  // the program's own, whose gate runs the actions
   std::vector<std::string> sizes;
   for (int i = 1; i < argc; ++i) sizes.emplace_back(argv[i]);
   if (sizes.empty()) sizes = {"1K", "1M", "32M"};

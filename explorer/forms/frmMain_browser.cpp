@@ -12,11 +12,12 @@
 using namespace Module1;
 
 void frmMain::Tree_NodeClick(QTreeWidgetItem *node) {
-  const int index = Tree->indexOf(node);
-  if (index <= 1) return;  // the root (or no node of this tree)
-  toolkit::userAction(this, [this, index] {
-    QTreeWidgetItem *clicked = Tree->node(index);
-    if (!clicked || !clicked->parent()) return;  // the tree was rebuilt meanwhile
+  if (Tree->indexOf(node) <= 1) return;  // the root (or no node of this tree)
+  // Held by its names: a tree read again meanwhile gets the click on the
+  // node of the same database and table, or on none.
+  toolkit::userAction(this, [this, path = Tree->pathOf(node)] {
+    QTreeWidgetItem *clicked = Tree->nodeAt(path);
+    if (!clicked || !clicked->parent()) return;  // gone since
     Session &session = Session::instance();
     const QString parentText = clicked->parent()->text(0);
     const bool tableNode = TrimSpaces(CurrentHost).compare(parentText, Qt::CaseInsensitive) != 0;

@@ -141,16 +141,19 @@ Plan plan(const Input &in) {
 // and the release to imgSplitter once it was pressed.
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event) {
+  // The drag is the user's action as any other: each step through the gate.
   if (watched == imgSplitter) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
-        imgSplitter_MouseDown();
+        userAction(this, [this] { imgSplitter_MouseDown(); });
         return true;
-      case QEvent::MouseMove:
-        imgSplitter_MouseMove(float(static_cast<QMouseEvent *>(event)->position().x()) * TwipsPerPixel);
+      case QEvent::MouseMove: {
+        const float x = float(static_cast<QMouseEvent *>(event)->position().x()) * TwipsPerPixel;
+        userAction(this, [this, x] { imgSplitter_MouseMove(x); });
         return true;
+      }
       case QEvent::MouseButtonRelease:
-        imgSplitter_MouseUp();
+        userAction(this, [this] { imgSplitter_MouseUp(); });
         return true;
       default:
         break;

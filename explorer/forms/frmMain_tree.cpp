@@ -49,18 +49,8 @@ TreeState rememberTree(const toolkit::TreeViewControl *tree) {
   state.rootExpanded = root->isExpanded();
   for (int i = 0; i < root->childCount(); ++i)
     if (root->child(i)->isExpanded()) state.expandedDatabases.insert(root->child(i)->text(0));
-  if (QTreeWidgetItem *item = tree->currentItem(); item && item->isSelected()) {
-    state.selected.emplace();
-    for (; item && item != root; item = item->parent()) state.selected->prepend(item->text(0));
-  }
+  if (QTreeWidgetItem *item = tree->currentItem(); item && item->isSelected()) state.selected = tree->pathOf(item);
   return state;
-}
-
-// The child of `parent` named `name`, or nullptr.
-QTreeWidgetItem *childNamed(QTreeWidgetItem *parent, const QString &name) {
-  for (int i = 0; parent && i < parent->childCount(); ++i)
-    if (parent->child(i)->text(0) == name) return parent->child(i);
-  return nullptr;
 }
 
 void restoreTree(toolkit::TreeViewControl *tree, const TreeState &state) {
@@ -70,8 +60,7 @@ void restoreTree(toolkit::TreeViewControl *tree, const TreeState &state) {
   for (int i = 0; i < root->childCount(); ++i)
     root->child(i)->setExpanded(state.expandedDatabases.contains(root->child(i)->text(0)));
   if (!state.selected) return;
-  QTreeWidgetItem *item = root;
-  for (const QString &name : *state.selected) item = childNamed(item, name);
+  QTreeWidgetItem *item = tree->nodeAt(*state.selected);
   if (!item) return;  // gone since
   tree->setCurrentItem(item);
   tree->scrollToItem(item);

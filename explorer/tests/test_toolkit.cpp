@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <climits>
+#include <memory>
 #include <stdexcept>
 
 #include "forms/frmMain.h"
@@ -222,8 +223,68 @@ TEST(LoadedWindows, InLoadOrderAndGoneWhenDestroyed) {
     EXPECT_FALSE(pa.isNull()) << "not destroyed under the caller's feet";
   }
   QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // deleteLater: an event loop's turn
   EXPECT_TRUE(pa.isNull());
   EXPECT_TRUE(pc.isNull());
+}
+
+// Two actions held while busy, the first of which unloads a shown window:
+// the window's destruction delivers events, and a run of the gate started
+// from inside it would take the second action from under the first run.
+// Each action runs once, in order, none inside another's run or inside a
+// destructor, and the window goes once the action that unloaded it is over.
+TEST(Gate, AnActionThatUnloadsAWindowLetsTheNextRunAfterItAndNeverInsideIt) {
+  for (bool deleteOnClose : {false, true}) {
+    SCOPED_TRACE(deleteOnClose ? "a window deleted on close" : "a plain window");
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    registerLoadedWindow(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<QWidget> alive(window);
+
+    std::vector<std::string> ran;
+    int depth = 0, deepest = 0;
+    auto track = [&](std::string name, std::function<void()> body) {
+      return [&, name, body] {
+        deepest = std::max(deepest, ++depth);
+        ran.push_back(name);
+        body();
+        --depth;
+      };
+    };
+    bool alivePastTheFirstAction = false;
+    // What an action holds goes when it is over; a destructor that
+    // delivers an event there must not start another run either.
+    bool inTeardown = false, ranInTeardown = false;
+    struct DeliversWhenDestroyed {
+      bool *inTeardown;
+      ~DeliversWhenDestroyed() {
+        if (!inTeardown) return;
+        *inTeardown = true;
+        QEvent e(QEvent::User);
+        QCoreApplication::sendEvent(qApp, &e);
+        *inTeardown = false;
+      }
+    };
+    {
+      const BusyScope busy;  // a fill under way: all wait
+      userAction(qApp, track("unload", [&] { unloadWindow(window); }));
+      userAction(qApp, track("second", [&] { alivePastTheFirstAction = !alive.isNull(); }));
+      auto holds = std::make_shared<DeliversWhenDestroyed>(DeliversWhenDestroyed{&inTeardown});
+      userAction(qApp, track("third", [holds] {}));
+      holds.reset();
+      userAction(qApp, track("fourth", [&] { ranInTeardown = inTeardown; }));
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ran, (std::vector<std::string>{"unload", "second", "third", "fourth"}));
+    EXPECT_FALSE(ranInTeardown) << "an action ran inside the teardown of the one before";
+    EXPECT_EQ(deepest, 1) << "an action ran inside another";
+    EXPECT_TRUE(alivePastTheFirstAction) << "destroyed before the code that unloaded it had returned to the loop";
+    EXPECT_TRUE(alive.isNull()) << "an unloaded window stays";
+    EXPECT_TRUE(isIdle());
+  }
 }
 
 TEST(Geometry, TwipsReadBackAsSetWhileThePixelHolds) {

@@ -1,24 +1,17 @@
 #include "toolkit/application.h"
 
-#include "toolkit/lifetime.h"
+#include "toolkit/gate.h"
 
 namespace toolkit {
-
-namespace {
-int depth = 0;
-}  // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject *receiver, QEvent *event) {
-  ++depth;
+  Gate &gate = Gate::instance();
+  gate.enterDelivery();
   const bool handled = QApplication::notify(receiver, event);
-  if (--depth == 0) runWaitingActions();
+  gate.leaveDelivery();  // the last one returning runs what waits
   return handled;
 }
-
-int eventDeliveryDepth() { return depth; }
-
-bool deliveriesTracked() { return qobject_cast<Application *>(QCoreApplication::instance()) != nullptr; }
 
 }  // namespace toolkit

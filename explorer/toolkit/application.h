@@ -20,11 +20,4 @@ public:
   bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// The number of event deliveries under way: 0 outside any event handler
-// (in the event loop itself, or in code that no event started).
-int eventDeliveryDepth();
-// True when the application object is an Application, which runs the
-// waiting actions when a delivery returns.
-bool deliveriesTracked();
-
 }  // namespace toolkit

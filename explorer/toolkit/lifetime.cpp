@@ -5,62 +5,19 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
-#include <deque>
 #include <vector>
 
-#include "toolkit/application.h"
-#include "toolkit/endprogram.h"
+#include "toolkit/gate.h"
 
 namespace toolkit {
 
 namespace {
 
-struct HeldBack {
-  QPointer<QObject> context;
-  std::function<void()> action;
-};
-
-int busyDepth = 0;
-bool wakeUpPosted = false;
 int programCloses = 0;  // closes of the program's own under way
-
-std::deque<HeldBack> &heldBack() {
-  static std::deque<HeldBack> queue;
-  return queue;
-}
 
 std::vector<QWidget *> &loaded() {
   static std::vector<QWidget *> windows;
   return windows;
-}
-
-// Unloaded windows that wait to be destroyed.
-std::vector<QPointer<QWidget>> &unloaded() {
-  static std::vector<QPointer<QWidget>> windows;
-  return windows;
-}
-
-void postWakeUp();
-
-// Runs from the event loop when the gate's own wake-up is delivered. With
-// an Application the wake-up's delivery runs the queue when it returns;
-// under another application object the wake-up runs it.
-void wakeUp() {
-  wakeUpPosted = false;
-  if (!deliveriesTracked()) runWaitingActions();
-}
-
-// Makes sure the event loop comes round to the queue, also when no input
-// follows.
-void postWakeUp() {
-  if (wakeUpPosted || !QCoreApplication::instance()) return;
-  wakeUpPosted = true;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), &wakeUp, Qt::QueuedConnection);
-}
-
-void dropActionsOf(const QObject *context) {
-  auto &q = heldBack();
-  q.erase(std::remove_if(q.begin(), q.end(), [context](const HeldBack &h) { return h.context == context; }), q.end());
 }
 
 void forget(QWidget *window) {
@@ -69,51 +26,26 @@ void forget(QWidget *window) {
 }
 
 // Off the loaded-window list at once, its held-back actions dropped,
-// destroyed from the event loop when nothing runs.
+// destroyed once the code that unloaded it has returned.
 void destroyWhenIdle(QWidget *window) {
   forget(window);
-  dropActionsOf(window);
-  auto &v = unloaded();
-  if (std::find(v.begin(), v.end(), window) == v.end()) v.emplace_back(window);
-  if (busyDepth == 0) postWakeUp();
+  Gate::instance().dropActionsOf(window);
+  Gate::instance().destroyLater(window);
 }
 
 }  // namespace
 
 // ---- Busy, and the held-back actions ---------------------------------------
 
-BusyScope::BusyScope() { ++busyDepth; }
+BusyScope::BusyScope() { Gate::instance().enterBusy(); }
 
-BusyScope::~BusyScope() {
-  if (--busyDepth == 0 && (!heldBack().empty() || !unloaded().empty())) postWakeUp();
-}
+BusyScope::~BusyScope() { Gate::instance().leaveBusy(); }
 
-bool isIdle() { return busyDepth == 0 && heldBack().empty(); }
+bool isIdle() { return Gate::instance().idle(); }
 
-void userAction(QObject *context, std::function<void()> action) {
-  if (isIdle() && eventDeliveryDepth() == 0) {  // no handler below: nothing to wait for
-    BusyScope scope;
-    action();
-    return;
-  }
-  heldBack().push_back({context, std::move(action)});
-  if (busyDepth == 0) postWakeUp();
-}
+void userAction(QObject *context, std::function<void()> action) { Gate::instance().hold(context, std::move(action)); }
 
-void runWaitingActions() {
-  // Only from the event loop itself: never inside a delivery, a modal loop
-  // or another action.
-  if (busyDepth > 0 || programEnding() || (deliveriesTracked() && eventDeliveryDepth() > 0)) return;
-  while (!heldBack().empty() && busyDepth == 0 && !programEnding()) {
-    destroyUnloadedWindows();  // what the action before unloaded: its code has returned
-    HeldBack next = std::move(heldBack().front());
-    heldBack().pop_front();
-    if (!next.context) continue;  // its window went away meanwhile
-    BusyScope scope;
-    next.action();
-  }
-  destroyUnloadedWindows();
-}
+void runWaitingActions() { Gate::instance().run(); }
 
 bool holdBackClose(QWidget *window, QCloseEvent *event) {
   if (programCloses > 0) return false;
@@ -158,10 +90,6 @@ void unloadOnClose(QWidget *window, QCloseEvent *event) {
   destroyWhenIdle(window);
 }
 
-void destroyUnloadedWindows() {
-  std::vector<QPointer<QWidget>> windows;
-  windows.swap(unloaded());
-  for (const QPointer<QWidget> &w : windows) delete w.data();
-}
+void destroyUnloadedWindows() { Gate::instance().destroyUnloadedNow(); }
 
 }  // namespace toolkit

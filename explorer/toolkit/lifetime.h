@@ -23,8 +23,11 @@
 // Input that the window system withholds from a window blocked by a modal
 // box (a click on the main window while a box is up, a close through its
 // frame) never reaches the program: it is dropped, as on every desktop,
-// and is no action. A window that is unloaded leaves the loaded-window list
-// at once and is destroyed later, from the event loop, when nothing runs.
+// and is no action; so does input made while a box is up. Input made
+// before a box appears keeps its place: the box first lets it reach the
+// windows (Gate::deliverInputMadeSoFar), and its actions run after the box.
+// A window that is unloaded leaves the loaded-window list at once and goes
+// with deleteLater once the code that unloaded it has returned.
 #pragma once
 
 #include <QObject>
@@ -49,15 +52,15 @@ struct BusyScope {
 // True when nothing is busy and no action waits.
 bool isIdle();
 
-// The gate. Runs the user's `action` after the event delivery under way
-// has returned and what waits before it has run; called outside any event
-// delivery (a test's own code) and idle, it runs at once. The action is
-// dropped when `context` is destroyed or unloaded first.
+// The gate (gate.h). Runs the user's `action` after the event delivery
+// under way has returned and what waits before it has run; called outside
+// any event delivery (a test's own code), the gate runs it now. The action
+// is dropped when `context` is destroyed or unloaded first.
 void userAction(QObject *context, std::function<void()> action);
 
-// Runs the waiting actions, one after another, while nothing is busy.
-// Called by Application::notify when an event's delivery returns to the
-// event loop; posted from the loop as well when the queue fills.
+// Runs the waiting actions, one after another, while nothing is busy; not
+// inside a delivery, and never inside itself. Application::notify runs it
+// when an event's delivery returns to the event loop.
 void runWaitingActions();
 
 // For a window's closeEvent: a close through the frame (the window
@@ -108,7 +111,8 @@ void unloadWindow(QWidget *window);
 void unloadOnClose(QWidget *window, QCloseEvent *event);
 
 // Destroys at once the windows that wait to be destroyed: at the end of
-// the program, when no code of theirs can be running.
+// the program, or when a test starts afresh, when no code of theirs can be
+// running.
 void destroyUnloadedWindows();
 
 }  // namespace toolkit

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/application.h"
+#include "toolkit/gate.h"
 #include "toolkit/lifetime.h"
 
 namespace toolkit {
@@ -32,10 +33,15 @@ QString BoxEcho(const QString &text) {
 }
 
 MsgResult MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title, const QString &detail) {
+  const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title, detail};
+  if (responderSlot()) {
+    const BusyScope busy;
+    return responderSlot()(request);
+  }
+  // What the user did before the box appears still counts, in its order.
+  Gate::instance().deliverInputMadeSoFar();
   // The box's own loop runs pending events: the user's actions wait.
   const BusyScope busy;
-  const MsgBoxRequest request{prompt, buttons, icon, title.isEmpty() ? ApplicationTitle : title, detail};
-  if (responderSlot()) return responderSlot()(request);
 
   QString text = prompt;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

@@ -70,4 +70,22 @@ void TreeViewControl::ensureVisible(QTreeWidgetItem *item) {
   scrollToItem(item);
 }
 
+QStringList TreeViewControl::pathOf(const QTreeWidgetItem *item) const {
+  QStringList path;
+  const QTreeWidgetItem *root = node(1);
+  for (; item && item != root; item = item->parent()) path.prepend(item->text(0));
+  return path;
+}
+
+QTreeWidgetItem *TreeViewControl::nodeAt(const QStringList &path) const {
+  QTreeWidgetItem *item = node(1);
+  for (const QString &name : path) {
+    QTreeWidgetItem *child = nullptr;
+    for (int i = 0; item && i < item->childCount() && !child; ++i)
+      if (item->child(i)->text(0) == name) child = item->child(i);
+    item = child;
+  }
+  return item;
+}
+
 }  // namespace toolkit

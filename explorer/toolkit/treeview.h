@@ -28,6 +28,13 @@ public:
   // 1-based insertion index of `item`, 0 when it is not a node of this tree.
   int indexOf(const QTreeWidgetItem *item) const;
 
+  // A node named by its texts below the first node (the root): a database
+  // node by its name, a table node by its database's and its own. An
+  // empty path names the root. pathOf gives the path of `item`; nodeAt the
+  // node of `path`, or nullptr when no node has it (any more).
+  QStringList pathOf(const QTreeWidgetItem *item) const;
+  QTreeWidgetItem *nodeAt(const QStringList &path) const;
+
   // Expands the node's collapsed ancestors and scrolls it into view.
   void ensureVisible(QTreeWidgetItem *item);
 

@@ -382,4 +382,51 @@ TEST_F(Gate, ActionsMadeTogetherRunInTheirOrder) {
   EXPECT_EQ(row(currentRow()), QStringList({"500", "needle"}));
 }
 
+// F5 and then a click on the table `one`, both made during a fill, while a
+// table that sorts first is added: the F5 runs first and reads a tree whose
+// nodes come one place later, and the held click still opens `one`, the
+// node it named.
+TEST_F(Gate, AHeldTreeClickOpensTheNodeItNamedInATreeReadAgainBeforeIt) {
+  start();
+  TestDb::exec("DROP TABLE IF EXISTS kv_gate.a_first; CREATE TABLE kv_gate.a_first (n INT);");
+  makeAt(Moment::BeforeThePopUp, [this] {
+    QTest::keyClick(tree(), Qt::Key_F5);
+    QTreeWidgetItem *one = tableNode("kv_gate", "one");
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(one).center());
+  });
+  TestDb::exec("DROP TABLE kv_gate.a_first;");
+  ASSERT_NE(tableNode("kv_gate", "a_first"), nullptr) << "the F5 did not read the tree again";
+  EXPECT_EQ(grid()->rowCount(), 1);
+  EXPECT_EQ(row(0), QStringList({"7"})) << "another node than the one clicked";
+  EXPECT_EQ(statements().mid(statements().lastIndexOf("USE `kv_gate`")),
+            QStringList({"USE `kv_gate`", "SELECT * FROM `one`"}));
+}
+
+// Both dialogs shown; one action posts a close to each and lets the
+// pending events run once, as a fill does. The two closes wait for the
+// action, then run one after the other: the first unloads its dialog, whose
+// destruction delivers events of its own, and the second runs after it,
+// never from inside it. Both dialogs are unloaded and gone, the main
+// window stays.
+TEST_F(Gate, ClosesOfBothDialogsMadeDuringAnActionUnloadThemOneAfterTheOther) {
+  frmLogon::showForm();
+  openQuery();
+  QPointer<QWidget> logonDialog(frmLogon::loaded()), queryDialog(frmQuery::loaded());
+  ASSERT_TRUE(logonDialog && queryDialog);
+  toolkit::userAction(main, [&] {
+    QCoreApplication::postEvent(logonDialog, new QCloseEvent);
+    QCoreApplication::postEvent(queryDialog, new QCloseEvent);
+    toolkit::DoEvents();
+    EXPECT_TRUE(frmLogon::loaded() && frmQuery::loaded()) << "closed while the action ran";
+  });
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmLogon::loaded(), nullptr);
+  EXPECT_EQ(frmQuery::loaded(), nullptr);
+  EXPECT_TRUE(logonDialog.isNull());
+  EXPECT_TRUE(queryDialog.isNull());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(toolkit::isIdle());
+}
+
 }  // namespace

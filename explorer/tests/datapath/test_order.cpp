@@ -81,6 +81,7 @@ protected:
   // Lets everything that waits run.
   static void settle() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // deleteLater: an event loop's turn
   }
 };
 

@@ -147,9 +147,14 @@ TEST_F(ServerMessages, TheRealBoxShowsTheMessageAsItsDetails) {
   QString text, title, details;
   QMessageBox::Icon icon{};
   bool onlyOk = false;
-  QTimer::singleShot(0, [&] {
+  // Answered once it shows: what is pending when it is asked for (input,
+  // posted events) runs before it appears.
+  QTimer untilShown;
+  untilShown.setInterval(5);
+  QObject::connect(&untilShown, &QTimer::timeout, [&] {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
+    if (!box) return;
+    untilShown.stop();
     text = box->text();
     title = box->windowTitle();
     details = box->detailedText();
@@ -157,6 +162,7 @@ TEST_F(ServerMessages, TheRealBoxShowsTheMessageAsItsDetails) {
     onlyOk = box->standardButtons() == QMessageBox::Ok;
     box->button(QMessageBox::Ok)->click();
   });
+  untilShown.start();
   const QString database(64, u'd'), table = QString(63, u't') + u'9';
   send(q, "SELECT * FROM `" + database + "`.`" + table + "`");
   const QString message = serverDiagnostic();
