@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Input made before a box appears keeps its order, on a real X11 display
+# (Xvfb, the xcb platform plugin, real input through XTEST): while a table
+# of 1,000,000 rows is being read, Enter in the query dialog sends a
+# statement without rows, then the main window is closed through its frame
+# (WM_DELETE_WINDOW). The fill ends, the statement's box shows; once it is
+# answered, the close takes effect: the program ends with status 0.
+#   realwindow_boxorder.sh BIN_DIR
+source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_boxorder.sh BIN_DIR}"
+[ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import Xlib' 2>/dev/null \
+  || { echo "missing: python3-xlib (scripts/install-deps.sh installs it)"; exit 1; }
+set -E
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+
+rows=1000000
+sql <<SQL
+DROP DATABASE IF EXISTS kv_rbox;
+CREATE DATABASE kv_rbox;
+CREATE TABLE kv_rbox.big (id INT, name VARCHAR(20));
+INSERT INTO kv_rbox.big SELECT seq, CONCAT('row ', seq) FROM kv_rbox.seq_1_to_$rows;
+DROP USER IF EXISTS 'kv_rbox'@'127.0.0.1';
+CREATE USER 'kv_rbox'@'127.0.0.1' IDENTIFIED BY 'rbox-pw';
+GRANT SELECT ON kv_rbox.* TO 'kv_rbox'@'127.0.0.1';
+SQL
+
+# The window at 0,0, 800 x 600, the grid as a report.
+mkdir -p "$XDG_CONFIG_HOME/Korvane"
+printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
+  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
+
+xs_start_xvfb
+export KORVANE_DEFAULT_LOGON_PASSWORD=rbox-pw
+xs_start_korvane
+xs_logon kv_rbox
+eval "$(xdotool getwindowgeometry --shell "$main")"
+
+# The query dialog, its statement typed, left open beside the main window.
+statement='SET @kv_rbox = 1'
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+q
+query=$(window "Send Quey") || fail "the query dialog did not open"
+xdotool windowmove --sync "$query" 820 100
+xdotool windowfocus --sync "$query"
+xdotool type --delay 10 "$statement"
+
+# The tree gets the focus by a click on its empty lower part; the keys walk
+# it to the table (root, information_schema, kv_rbox opened, big), which
+# starts the fill. At once, while the rows are read: Enter in the query
+# dialog, then the main window's close through its frame.
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 30 $((HEIGHT - 40)) click 1
+sleep 0.3
+xdotool key Home Down Down Right Down
+xdotool windowfocus "$query"
+xdotool key Return
+/usr/bin/python3 - "$main" <<'PY'
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
+w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])),
+             event_mask=X.NoEventMask)
+d.flush()
+PY
+# The fill's pop-up shows only once the rows are there, after the input
+# was sent: the input came while the work ran.
+window Form1 >/dev/null || fail "no progress pop-up after Enter and the close: the fill was over before them"
+until_gone Form1 120 || fail "the progress pop-up stayed"
+
+# The statement's box, after the fill; the main window is still there.
+box=$(window Korvane) || fail "no box for the statement after the fill"
+[ -n "$(titled Project1)" ] || fail "the main window went before the statement's box was answered"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+gone Korvane || fail "the statement's box stayed"
+echo "the statement's box was shown after the fill and answered"
+xs_check_korvane exited-ok
+echo "real window: a close made before a box took effect once the box was answered"
