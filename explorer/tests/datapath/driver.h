@@ -80,6 +80,29 @@ inline void logStatements(bool on) {
   TestDb::exec(on ? "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;" : "SET GLOBAL general_log = 0;");
 }
 
+// What most server suites set up once and undo at their end: database
+// `database` afresh, whose tables `makeTables` makes (statements that name
+// the database); `user` with `password` and all rights on it; the general
+// log on, unless `logged` is false. A suite declares one and calls setUp
+// from its SetUpTestSuite, tearDown from its TearDownTestSuite.
+struct ServerSuite {
+  std::string database, user, password;
+  bool logged = true;
+
+  void setUp(const std::string &makeTables = {}) const {
+    ASSERT_TRUE(TestDb::hasServer());
+    TestDb::exec("DROP DATABASE IF EXISTS " + database + "; CREATE DATABASE " + database + ";");
+    if (!makeTables.empty()) TestDb::exec(makeTables);
+    makeUser(user, password, database + ".*");
+    if (logged) logStatements(true);
+  }
+  void tearDown() const {
+    if (logged) logStatements(false);
+    TestDb::exec("DROP DATABASE IF EXISTS " + database + ";");
+    dropUser(user);
+  }
+};
+
 // The statements the server received from `user`'s connections since
 // mysql.general_log was last emptied, in order (the log keeps them without
 // their closing semicolon). The log must be on, written to its table.

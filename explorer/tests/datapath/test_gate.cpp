@@ -26,6 +26,7 @@ constexpr int Rows = 3000;
 // n runs from Rows down to 1 in the result's order; the row of n = 500
 // (result row 2500, far below the first screen) holds the word "needle".
 constexpr int NeedleRow = Rows - 500;
+const ServerSuite Server{"kv_gate", User, Password};
 
 enum class Moment { BeforeThePopUp, WhileThePopUpShows, DuringASave };
 const char *name(Moment m) {
@@ -46,24 +47,15 @@ struct OnPopUpShown : QObject {
 class Gate : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(
-        "DROP DATABASE IF EXISTS kv_gate; CREATE DATABASE kv_gate;"
-        "CREATE TABLE kv_gate.many (n INT, word VARCHAR(20));"
-        "INSERT INTO kv_gate.many SELECT " +
-        std::to_string(Rows + 1) + " - seq, CONCAT('w', " + std::to_string(Rows + 1) +
-        " - seq) FROM kv_gate.seq_1_to_" + std::to_string(Rows) +
-        ";"
-        "UPDATE kv_gate.many SET word = 'needle' WHERE n = 500;"
-        "CREATE TABLE kv_gate.one (n INT); INSERT INTO kv_gate.one VALUES (7);");
-    makeUser(User, Password, "kv_gate.*");
-    logStatements(true);
+    Server.setUp("CREATE TABLE kv_gate.many (n INT, word VARCHAR(20));"
+                 "INSERT INTO kv_gate.many SELECT " +
+                 std::to_string(Rows + 1) + " - seq, CONCAT('w', " + std::to_string(Rows + 1) +
+                 " - seq) FROM kv_gate.seq_1_to_" + std::to_string(Rows) +
+                 ";"
+                 "UPDATE kv_gate.many SET word = 'needle' WHERE n = 500;"
+                 "CREATE TABLE kv_gate.one (n INT); INSERT INTO kv_gate.one VALUES (7);");
   }
-  static void TearDownTestSuite() {
-    logStatements(false);
-    TestDb::exec("DROP DATABASE IF EXISTS kv_gate;");
-    dropUser(User);
-  }
+  static void TearDownTestSuite() { Server.tearDown(); }
 
   void SetUp() override {
     WindowTest::SetUp();

@@ -17,21 +17,16 @@ namespace {
 
 const char *const User = "kv_order";
 const char *const Password = "order-pw";
+const ServerSuite Server{"kv_order", User, Password};
 
 class ClickOrder : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(TestDb::hasServer());
-    makeNumbersDatabase("kv_order", "many", 2000);
-    TestDb::exec("CREATE TABLE kv_order.one (n INT); INSERT INTO kv_order.one VALUES (7);");
-    makeUser(User, Password, "kv_order.*");
-    logStatements(true);
+    Server.setUp(
+        "CREATE TABLE kv_order.many (n INT); INSERT INTO kv_order.many SELECT seq FROM kv_order.seq_1_to_2000;"
+        "CREATE TABLE kv_order.one (n INT); INSERT INTO kv_order.one VALUES (7);");
   }
-  static void TearDownTestSuite() {
-    logStatements(false);
-    TestDb::exec("DROP DATABASE IF EXISTS kv_order;");
-    dropUser(User);
-  }
+  static void TearDownTestSuite() { Server.tearDown(); }
 
   void logonAsOrderUser() {
     logon("127.0.0.1", User, Password);

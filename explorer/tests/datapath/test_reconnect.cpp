@@ -17,23 +17,16 @@ namespace {
 
 const char *const User = "kv_reconnect";
 const char *const Password = "reconnect-pw-7Q";
+const ServerSuite Server{"kv_reconnect", User, Password};
 
 class Reconnect : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(
-        "DROP DATABASE IF EXISTS kv_reconnect; CREATE DATABASE kv_reconnect;"
+    Server.setUp(
         "CREATE TABLE kv_reconnect.t (n INT); INSERT INTO kv_reconnect.t VALUES (1), (2), (3);"
         "CREATE TABLE kv_reconnect.u (n INT);");
-    makeUser(User, Password, "kv_reconnect.*");
-    logStatements(true);
   }
-  static void TearDownTestSuite() {
-    logStatements(false);
-    TestDb::exec("DROP DATABASE IF EXISTS kv_reconnect;");
-    dropUser(User);
-  }
+  static void TearDownTestSuite() { Server.tearDown(); }
 
   // Logged on as the test's user: the statements of the logon, from the
   // server's log.
