@@ -4,7 +4,9 @@
 // data. Best of 3, with the text's size and the most memory the copy held
 // on top of the grid meanwhile (resident size sampled every 0.2 ms, less
 // the size before the copy). Goal: at most 1 s, at most twice the text.
-// Then once more after a sort, the selection in the sorted order.
+// Then once more after a sort, every row in the sorted order, and under a
+// filter that shows every other row of the sorted order (the rows then
+// come from the store in an order of their own, out of the cache).
 //
 //   bench_grid_copy [server and table options of benchdb.h]
 #include <unistd.h>
@@ -76,6 +78,11 @@ int main(int argc, char **argv) {
   for (const auto &f : forms) measure(f.name, f.format);
   model.sort(5, Qt::AscendingOrder);
   std::printf("sorted by column 6:\n");
-  measure("TSV (Ctrl+C)", toolkit::RowFormat::Tsv);
+  for (const auto &f : forms) measure(f.name, f.format);
+  toolkit::RowBits everyOther((size_t(model.storedRowCount()) + 63) / 64, 0x5555555555555555u);
+  model.setFilter(&everyOther);
+  rows.resize(size_t(model.rowCount()));
+  std::printf("sorted, every other stored row shown (%zu rows):\n", rows.size());
+  for (const auto &f : forms) measure(f.name, f.format);
   return 0;
 }

@@ -112,8 +112,12 @@ bool isExactJsonInteger(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
   if (digits.empty() || digits.size() > 16 || (digits[0] == '0' && digits.size() > 1)) return false;
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  return std::stoull(std::string(digits)) <= (uint64_t(1) << 53);
+  uint64_t value = 0;  // at most 16 digits: no overflow
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + uint64_t(c - '0');
+  }
+  return value <= (uint64_t(1) << 53);
 }
 
 // ---- The forms ------------------------------------------------------------------
@@ -313,39 +317,68 @@ bool writeRows(const GridModel &model, RowList rows, RowFormat format, const Row
   };
   form.begin(text);
 
-  // A batch of rows at a time: each column's cells of the batch are read
-  // in stored order, by a cursor that moves forward (and seeks only past a
-  // gap), then the rows are written in the order given. In the result's
-  // order that is one pass over each column; after a sort it keeps the
-  // reads of a column going one way through its blocks.
+  // A batch of rows at a time. First each column's cells of the batch are
+  // found in stored order, by a cursor that moves forward (and seeks only
+  // past a gap): in the result's order one pass over each column, after a
+  // sort or under a filter reads that go one way through its blocks. A
+  // column's cells of the batch are kept together, a pointer each, so that
+  // its pass writes into a region that stays in the cache. Then the rows
+  // are written in the order given, the cells a few rows ahead fetched into
+  // the cache meanwhile: in a sorted order each row's cells lie anywhere in
+  // the store.
   constexpr size_t Batch = 1 << 18;
-  std::vector<std::pair<uint32_t, uint32_t>> batch;  // stored row, place in the batch
-  std::vector<Cell> cells;                           // [place * columns + column]
+  constexpr size_t Ahead = 8;    // rows
+  std::vector<uint64_t> order;   // stored row << 32 | place in the batch, in stored order
+  std::vector<const char *> at;  // [column * n + place]: where the cell starts (its length), or nullptr
+  std::vector<const CellColumn *> store(columns);
+  for (size_t c = 0; c < columns; ++c) store[c] = model.storedColumn(int(c));
+  std::vector<Cell> row(columns);
   int percent = -1;
   for (size_t first = 0; first < rows.count; first += Batch) {
     const size_t n = std::min(Batch, rows.count - first);
-    batch.clear();
-    for (size_t i = 0; i < n; ++i) batch.emplace_back(uint32_t(model.storedRow(rows.at(first + i))), uint32_t(i));
-    if (!std::is_sorted(batch.begin(), batch.end())) std::sort(batch.begin(), batch.end());
-    cells.assign(n * columns, {});
+    order.resize(n);
+    bool inOrder = true;
+    for (size_t i = 0; i < n; ++i) {
+      order[i] = uint64_t(uint32_t(model.storedRow(rows.at(first + i)))) << 32 | i;
+      inOrder = inOrder && (i == 0 || order[i - 1] < order[i]);
+    }
+    if (!inOrder) std::sort(order.begin(), order.end());
+    at.assign(columns * n, nullptr);
     for (size_t c = 0; c < columns; ++c) {
-      const CellColumn *column = model.storedColumn(int(c));
-      if (!column) continue;
-      CellColumn::Cursor cursor(*column, batch[0].first);
-      uint32_t next = batch[0].first;  // the stored row the cursor reads next
-      for (const auto &[stored, place] : batch) {
-        if (stored < next || stored - next > CellColumn::BlockRows) cursor = CellColumn::Cursor(*column, next = stored);
+      if (!store[c]) continue;
+      const char **placed = at.data() + c * n;
+      uint32_t next = uint32_t(order[0] >> 32);  // the stored row the cursor reads next
+      CellColumn::Cursor cursor(*store[c], next);
+      for (const uint64_t key : order) {
+        const uint32_t stored = uint32_t(key >> 32);
+        if (stored < next || stored - next > CellColumn::BlockRows) cursor = CellColumn::Cursor(*store[c], next = stored);
         for (; next < stored; ++next) cursor.next();
-        Cell &cell = cells[size_t(place) * columns + c];
         const std::string_view bytes = cursor.next();
-        cell.data = bytes.data();
-        cell.size = uint32_t(bytes.size());
-        cell.null = column->isNull(stored);
+        // Past the column's last cell (a sub-item never set) the cursor reads "" from nowhere.
+        if (bytes.data()) placed[uint32_t(key)] = bytes.data() - varintSize(bytes.size());
         ++next;
       }
     }
     for (size_t i = 0; i < n; ++i) {
-      form.row(text, first + i, cells.data() + i * columns);
+      if (i + Ahead < n)
+        for (size_t c = 0; c < columns; ++c) {
+          // Its start and, for a cell that runs on, the next line.
+          if (const char *ahead = at[c * n + i + Ahead]) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 40);
+          }
+        }
+      const uint32_t stored = uint32_t(model.storedRow(rows.at(first + i)));
+      for (size_t c = 0; c < columns; ++c) {
+        Cell &cell = row[c];
+        if (const char *p = at[c * n + i]) {
+          size_t size;
+          cell.data = getVarint(p, size);
+          cell.size = uint32_t(size);
+          cell.null = store[c]->isNull(stored);
+        } else cell = {};
+      }
+      form.row(text, first + i, row.data());
       if (text.size() >= PieceBytes && !flush()) return false;
       const int now = int((first + i + 1) * 100 / rows.count);
       if (now != percent && progress) progress(percent = now);

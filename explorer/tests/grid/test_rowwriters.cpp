@@ -137,3 +137,26 @@ TEST(RowWriters, JsonStaysValidOverAnyBytes) {
 }
 
 }  // namespace
+
+// More rows than the writer takes in one batch, copied in an order that
+// jumps back and forth across the batches and the store's blocks, with
+// NULLs, empty cells and cells of a long length: each line holds the cells
+// of the row asked for at its place.
+TEST(RowWriters, AShuffledOrderAcrossBatchesKeepsEachRowsCells) {
+  constexpr int Rows = 300000;  // the writer's batch is 262,144 rows
+  std::vector<std::vector<Cell>> cells(Rows);
+  for (int r = 0; r < Rows; ++r) {
+    const Cell second = r % 7 == 3 ? Null : Cell(std::string(size_t(r % 1000 == 0 ? 200 : r % 5), char('a' + r % 26)));
+    cells[size_t(r)] = {std::to_string(r), second};
+  }
+  Grid g(cells, 2);
+  std::vector<int> order(Rows);
+  for (int i = 0; i < Rows; ++i) order[size_t(i)] = int(int64_t(i) * 7919 % Rows);
+  std::string expected;
+  for (int i = 0; i < Rows; ++i) {
+    const std::vector<Cell> &row = cells[size_t(order[size_t(i)])];
+    if (i > 0) expected += '\n';
+    expected += *row[0] + '\t' + row[1].value_or("NULL");
+  }
+  EXPECT_TRUE(text(g, order, RowFormat::Tsv) == expected);
+}
