@@ -15,6 +15,7 @@
 #include "driver.h"
 #include "toolkit/cellviewer.h"
 #include "toolkit/findbar.h"
+#include "toolkit/gate.h"
 
 using namespace korvane::test;
 
@@ -417,6 +418,40 @@ TEST_F(Gate, ClosesOfBothDialogsMadeDuringAnActionUnloadThemOneAfterTheOther) {
   EXPECT_EQ(frmQuery::loaded(), nullptr);
   EXPECT_TRUE(logonDialog.isNull());
   EXPECT_TRUE(queryDialog.isNull());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(toolkit::isIdle());
+}
+
+// Cancel in the logon dialog and Send Query from the menu, made in one
+// delivery: both wait for it, then run one after the other. Cancel unloads
+// the dialog; it is destroyed from the event loop once no action runs, so
+// the query dialog is shown by its own action before, never from inside
+// the logon dialog's destruction.
+TEST_F(Gate, CancelInTheLogonDialogAndSendQueryInOneDeliveryRunOneAfterTheOther) {
+  frmLogon::showForm();
+  QPointer<QWidget> logonDialog(frmLogon::loaded());
+  ASSERT_TRUE(logonDialog);
+  bool destroyedInsideAnAction = true, queryShownBeforeTheDestruction = false;
+  QObject::connect(logonDialog, &QObject::destroyed, [&] {
+    destroyedInsideAnAction = toolkit::Gate::instance().busy();
+    queryShownBeforeTheDestruction = frmQuery::loaded() && frmQuery::loaded()->isVisible();
+  });
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QTest::mouseClick(frmLogon::loaded()->CmdCancel, Qt::LeftButton);
+        main->mnuSndQuery->trigger();
+        EXPECT_TRUE(frmLogon::loaded() && !frmQuery::loaded()) << "an action ran inside the delivery";
+      },
+      Qt::QueuedConnection);
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(logonDialog.isNull()) << "the cancelled dialog stays";
+  EXPECT_FALSE(destroyedInsideAnAction) << "destroyed while an action's code was on the stack";
+  EXPECT_TRUE(queryShownBeforeTheDestruction);
+  EXPECT_EQ(frmLogon::loaded(), nullptr);
+  ASSERT_NE(frmQuery::loaded(), nullptr);
+  EXPECT_TRUE(frmQuery::loaded()->isVisible());
   EXPECT_TRUE(main->isVisible());
   EXPECT_TRUE(toolkit::isIdle());
 }
