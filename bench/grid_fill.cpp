@@ -53,7 +53,7 @@
 #include <vector>
 
 #include "benchdb.h"
-#include "forms/frmMain.h"
+#include "forms/frmMain_controls.h"
 #include "forms/frmPercent.h"
 #include "quarvo.h"
 #include "state/module1.h"
@@ -178,8 +178,8 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   main.LoadTree(rows, cols);
 
   QTreeWidgetItem *table = nullptr;
-  for (int n = 1; n <= main.Tree->nodeCount() && !table; ++n) {
-    QTreeWidgetItem *node = main.Tree->node(n);
+  for (int n = 1; n <= controls(main).Tree->nodeCount() && !table; ++n) {
+    QTreeWidgetItem *node = controls(main).Tree->node(n);
     if (node->text(0).toStdString() == o.table() && node->parent() &&
         node->parent()->text(0).toStdString() == o.database)
       table = node;
@@ -192,7 +192,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   const double cpu0 = cpuSeconds();
   main.Tree_NodeClick(table);
   const double fill = secondsSince(t0), fillCpu = cpuSeconds() - cpu0;
-  toolkit::GridModel *model = main.ListView->model();
+  toolkit::GridModel *model = controls(main).ListView->model();
   if (model->rowCount() != o.rows) die("the grid did not get every row");
   malloc_trim(0);  // what the released result leaves free goes back
   const long grown = residentBytes() - residentBefore;
@@ -208,7 +208,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   }
   const double popupSeconds = secondsSince(t0);
 
-  QTreeView *view = main.ListView->reportView();
+  QTreeView *view = controls(main).ListView->reportView();
   QScrollBar *bar = view->verticalScrollBar();
   view->viewport()->repaint();
   t0 = Clock::now();

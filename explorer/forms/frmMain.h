@@ -39,7 +39,11 @@ public:
   // The one main window of the program (nullptr before it is created).
   static frmMain *instance();
 
+private:
   // ---- Controls ----------------------------------------------------------
+  // The window's own; the tests and the benchmarks read them through
+  // frmMainControls (frmMain_controls.h).
+  friend struct frmMainControls;
   QMenu *mnumnuLogon = nullptr;
   QAction *mnumnuLogonmnuConnect = nullptr;
   QAction *mnuDisconnect = nullptr;
@@ -60,6 +64,7 @@ public:
   QStatusBar *sbStatusBar = nullptr;
   QListWidget *List1 = nullptr;  // key list of the database nodes, never shown
 
+public:
   // ---- Layout (frmMain_layout.cpp) --------------------------------------
   // Clamps the splitter position `x` (twips) into its range and lays out
   // the controls for it.

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "forms/frmLogon.h"
-#include "forms/frmMain.h"
+#include "forms/frmMain_controls.h"
 #include "forms/frmQuery.h"
 #include "forms/mainlayout.h"
 #include "qtprint.h"
@@ -60,20 +60,20 @@ protected:
   // The pointer pressed on the splitter, moved to `pointer` (twips in the
   // client area, horizontally) and released there.
   void drag(float pointer) {
-    QWidget *img = w->imgSplitter;
+    QWidget *img = controls(*w).imgSplitter;
     const QPoint start(img->width() / 2, 10);
     const QPoint end(twipsToPixels(pointer) - img->x(), 10);
     QTest::mousePress(img, Qt::LeftButton, {}, start);
     QTest::mouseMove(img, end);
-    EXPECT_TRUE(w->picSplitter->isVisible());
+    EXPECT_TRUE(controls(*w).picSplitter->isVisible());
     QTest::mouseRelease(img, Qt::LeftButton, {}, end);
   }
 
   std::vector<QRect> layoutNow() const {
     std::vector<QRect> r;
-    for (QWidget *c :
-         {static_cast<QWidget *>(w->Tree), w->imgSplitter, w->picSplitter, static_cast<QWidget *>(w->ListView),
-          static_cast<QWidget *>(w->lblTitle[0]), static_cast<QWidget *>(w->lblTitle[1])})
+    for (QWidget *c : {static_cast<QWidget *>(controls(*w).Tree), controls(*w).imgSplitter, controls(*w).picSplitter,
+                       static_cast<QWidget *>(controls(*w).ListView), static_cast<QWidget *>(controls(*w).lblTitle[0]),
+                       static_cast<QWidget *>(controls(*w).lblTitle[1])})
       r.push_back(c->geometry());
     return r;
   }
@@ -85,21 +85,21 @@ TEST_F(FrmMain, ShellHasItsCaptionsMenusAndControls) {
   const QDate dayBefore = QDate::currentDate();
   open();
   EXPECT_EQ(w->windowTitle(), "Project1");
-  EXPECT_EQ(w->mnumnuLogon->title(), "Logon");
-  EXPECT_EQ(w->mnumnuLogonmnuConnect->text(), "Connect");
-  EXPECT_EQ(w->mnuDisconnect->text(), "Disconnect");
-  EXPECT_EQ(w->mnuExit->text(), "Exit");
-  EXPECT_EQ(w->mnuQuery->title(), "Querys");
-  EXPECT_EQ(w->mnuSndQuery->text(), "Send Query");
-  EXPECT_EQ(w->mnuSndQuery->shortcut(), QKeySequence("Ctrl+Q"));
-  EXPECT_EQ(w->lblTitle[0]->text(), " TreeView:");
-  EXPECT_EQ(w->lblTitle[1]->text(), " ListView:");
-  EXPECT_EQ(w->imgSplitter->cursor().shape(), Qt::SizeHorCursor);
-  EXPECT_FALSE(w->picSplitter->isVisible());
-  EXPECT_EQ(w->picSplitter->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
-  EXPECT_FALSE(w->List1->isVisible());
-  EXPECT_TRUE(w->sbStatusBar->isVisible());
-  const auto panels = w->sbStatusBar->findChildren<QLabel *>();
+  EXPECT_EQ(controls(*w).mnumnuLogon->title(), "Logon");
+  EXPECT_EQ(controls(*w).mnumnuLogonmnuConnect->text(), "Connect");
+  EXPECT_EQ(controls(*w).mnuDisconnect->text(), "Disconnect");
+  EXPECT_EQ(controls(*w).mnuExit->text(), "Exit");
+  EXPECT_EQ(controls(*w).mnuQuery->title(), "Querys");
+  EXPECT_EQ(controls(*w).mnuSndQuery->text(), "Send Query");
+  EXPECT_EQ(controls(*w).mnuSndQuery->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(controls(*w).lblTitle[0]->text(), " TreeView:");
+  EXPECT_EQ(controls(*w).lblTitle[1]->text(), " ListView:");
+  EXPECT_EQ(controls(*w).imgSplitter->cursor().shape(), Qt::SizeHorCursor);
+  EXPECT_FALSE(controls(*w).picSplitter->isVisible());
+  EXPECT_EQ(controls(*w).picSplitter->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+  EXPECT_FALSE(controls(*w).List1->isVisible());
+  EXPECT_TRUE(controls(*w).sbStatusBar->isVisible());
+  const auto panels = controls(*w).sbStatusBar->findChildren<QLabel *>();
   ASSERT_EQ(panels.size(), 3);
   EXPECT_EQ(panels[0]->text(), "Status");
   for (QLabel *p : panels) EXPECT_GE(p->minimumWidth(), twipsToPixels(1440));
@@ -119,7 +119,7 @@ TEST_F(FrmMain, FirstRunOpensAtTheDefaultsInLargeIcons) {
   EXPECT_EQ(w->outerHeight(), 6500);
   EXPECT_EQ(w->frameGeometry(), QRect(67, 67, 433, 433));
   EXPECT_FALSE(w->isMaximized());
-  EXPECT_EQ(w->ListView->View(), 0);
+  EXPECT_EQ(controls(*w).ListView->View(), 0);
 }
 
 TEST_F(FrmMain, StoredPlacementIsRestoredAndNonNumbersCountAsMissing) {
@@ -255,7 +255,7 @@ TEST_F(FrmMain, CloseUnloadsTheOtherWindowsLastOpenedFirstThenSaves) {
 // the main window stays usable beside them.
 TEST_F(FrmMain, MenusShowTheDialogsModelessOwnedByTheMainWindowAndCloseUnloadsThem) {
   open();
-  w->mnumnuLogonmnuConnect->trigger();
+  controls(*w).mnumnuLogonmnuConnect->trigger();
   QTest::keySequence(w.get(), QKeySequence("Ctrl+Q"));
   ASSERT_NE(frmLogon::loaded(), nullptr);
   ASSERT_NE(frmQuery::loaded(), nullptr);
@@ -279,9 +279,9 @@ TEST_F(FrmMain, MenusShowTheDialogsModelessOwnedByTheMainWindowAndCloseUnloadsTh
 TEST_F(FrmMain, KeysReachTheMenusAndTheDialogsButtons) {
   open();
   QTest::keyClick(w.get(), Qt::Key_F10);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == w->mnumnuLogon; }));
-  QTest::keyClick(w->mnumnuLogon, Qt::Key_Down);
-  QTest::keyClick(w->mnumnuLogon, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == controls(*w).mnumnuLogon; }));
+  QTest::keyClick(controls(*w).mnumnuLogon, Qt::Key_Down);
+  QTest::keyClick(controls(*w).mnumnuLogon, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frmLogon::loaded() != nullptr; }));
 
   QStringList boxes;
@@ -307,7 +307,7 @@ TEST_F(FrmMain, KeysReachTheMenusAndTheDialogsButtons) {
   const std::function<QWidget *(frmQuery *)> places[] = {[](frmQuery *q) { return q->txtQuery; },
                                                         [](frmQuery *q) { return q->Combo1; }};
   for (const auto &place : places) {
-    w->mnuSndQuery->trigger();
+    controls(*w).mnuSndQuery->trigger();
     ASSERT_NE(frmQuery::loaded(), nullptr);
     QTest::keyClick(place(frmQuery::loaded()), Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -321,7 +321,7 @@ TEST_F(FrmMain, ViewModeChosenIsStoredAndKeptByTheRepaints) {
   open();
   for (int mode : {3, 1, 2, 0}) {
     SCOPED_TRACE(mode);
-    QTest::keyClick(w->ListView->currentView(), Qt::Key_Menu);
+    QTest::keyClick(controls(*w).ListView->currentView(), Qt::Key_Menu);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
@@ -335,9 +335,9 @@ TEST_F(FrmMain, ViewModeChosenIsStoredAndKeptByTheRepaints) {
     menu->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(stored("ViewMode"), QString::number(mode));
-    w->ListView->setView(mode == 3 ? 0 : 3);  // as a grid loader would
+    controls(*w).ListView->setView(mode == 3 ? 0 : 3);  // as a grid loader would
     w->repaint();
-    EXPECT_EQ(w->ListView->View(), mode);
+    EXPECT_EQ(controls(*w).ListView->View(), mode);
   }
 }
 
@@ -349,41 +349,42 @@ TEST_F(FrmMain, EveryRepaintOfTheWindowAppliesTheStoredViewModeLeniently) {
   for (const auto &[text, mode] : cases) {
     SCOPED_TRACE(text);
     store("ViewMode", text);
-    w->ListView->setView(mode == 3 ? 0 : 3);  // as a grid loader would
+    controls(*w).ListView->setView(mode == 3 ? 0 : 3);  // as a grid loader would
     w->repaint();
-    EXPECT_EQ(w->ListView->View(), mode);
+    EXPECT_EQ(controls(*w).ListView->View(), mode);
   }
 }
 
 TEST_F(FrmMain, RepaintsOfControlsAreNotRepaintsOfTheWindow) {
   open();
-  w->ListView->setView(3);
-  for (QWidget *child :
-       {static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->Tree), static_cast<QWidget *>(w->sbStatusBar),
-        w->picTitles, static_cast<QWidget *>(w->lblTitle[1]), static_cast<QWidget *>(w->menuBar())}) {
+  controls(*w).ListView->setView(3);
+  for (QWidget *child : {static_cast<QWidget *>(controls(*w).ListView), static_cast<QWidget *>(controls(*w).Tree),
+                         static_cast<QWidget *>(controls(*w).sbStatusBar), controls(*w).picTitles,
+                         static_cast<QWidget *>(controls(*w).lblTitle[1]), static_cast<QWidget *>(w->menuBar())}) {
     child->repaint();
-    EXPECT_EQ(w->ListView->View(), 3) << child->metaObject()->className();
+    EXPECT_EQ(controls(*w).ListView->View(), 3) << child->metaObject()->className();
   }
   // The gap between the tree and the list view is the window's own surface.
-  const QRect gap(w->ListView->x() - 1, w->ListView->y() + 5, 1, 5);
+  const QRect gap(controls(*w).ListView->x() - 1, controls(*w).ListView->y() + 5, 1, 5);
   w->centralWidget()->repaint(gap);
-  EXPECT_EQ(w->ListView->View(), 0);
+  EXPECT_EQ(controls(*w).ListView->View(), 0);
 }
 
 // ---- Layout -------------------------------------------------------------------
 
 TEST_F(FrmMain, ControlsFillTheClientAreaDownToTheStatusBar) {
   open();
-  const int statusTop = w->sbStatusBar->mapTo(w.get(), QPoint(0, 0)).y();
-  for (QWidget *c : {static_cast<QWidget *>(w->Tree), static_cast<QWidget *>(w->ListView), w->imgSplitter}) {
+  const int statusTop = controls(*w).sbStatusBar->mapTo(w.get(), QPoint(0, 0)).y();
+  for (QWidget *c : {static_cast<QWidget *>(controls(*w).Tree), static_cast<QWidget *>(controls(*w).ListView),
+                     controls(*w).imgSplitter}) {
     EXPECT_EQ(topTw(c), 300) << c->metaObject()->className();
     EXPECT_EQ(c->mapTo(w.get(), QPoint(0, c->height())).y(), statusTop) << c->metaObject()->className();
   }
-  EXPECT_EQ(w->picTitles->width(), w->width());
-  EXPECT_EQ(leftTw(w->ListView) + widthTw(w->ListView), w->outerWidth() - 100);
-  EXPECT_EQ(widthTw(w->lblTitle[0]), widthTw(w->Tree));
-  EXPECT_EQ(leftTw(w->lblTitle[1]), leftTw(w->ListView) + 20);
-  EXPECT_EQ(widthTw(w->lblTitle[1]), widthTw(w->ListView) - 40);
+  EXPECT_EQ(controls(*w).picTitles->width(), w->width());
+  EXPECT_EQ(leftTw(controls(*w).ListView) + widthTw(controls(*w).ListView), w->outerWidth() - 100);
+  EXPECT_EQ(widthTw(controls(*w).lblTitle[0]), widthTw(controls(*w).Tree));
+  EXPECT_EQ(leftTw(controls(*w).lblTitle[1]), leftTw(controls(*w).ListView) + 20);
+  EXPECT_EQ(widthTw(controls(*w).lblTitle[1]), widthTw(controls(*w).ListView) - 40);
 }
 
 TEST_F(FrmMain, WidthBelowTheMinimumBecomes3000) {
@@ -392,7 +393,7 @@ TEST_F(FrmMain, WidthBelowTheMinimumBecomes3000) {
   EXPECT_EQ(w->outerWidth(), 3000);
   setOuterWidth(1500);
   EXPECT_EQ(w->outerWidth(), 3000);
-  EXPECT_EQ(widthTw(w->Tree), 1500);
+  EXPECT_EQ(widthTw(controls(*w).Tree), 1500);
 }
 
 TEST_F(FrmMain, DragsStopAtTheBoundsAndTheReleaseLaysOut) {
@@ -411,19 +412,19 @@ TEST_F(FrmMain, DragsStopAtTheBoundsAndTheReleaseLaysOut) {
     SCOPED_TRACE(c.pointer);
     store("MainWidth", QString::number(c.outer));
     open();
-    QWidget *img = w->imgSplitter;
+    QWidget *img = controls(*w).imgSplitter;
     const QPoint end(twipsToPixels(c.pointer) - img->x(), 10);
     QTest::mousePress(img, Qt::LeftButton, {}, QPoint(2, 10));
     QTest::mouseMove(img, end);
-    EXPECT_TRUE(w->picSplitter->isVisible());
-    EXPECT_EQ(leftTw(w->picSplitter), c.bar);
-    EXPECT_EQ(widthTw(w->picSplitter), 75);
-    EXPECT_EQ(heightTw(w->picSplitter), heightTw(img) - 20);
+    EXPECT_TRUE(controls(*w).picSplitter->isVisible());
+    EXPECT_EQ(leftTw(controls(*w).picSplitter), c.bar);
+    EXPECT_EQ(widthTw(controls(*w).picSplitter), 75);
+    EXPECT_EQ(heightTw(controls(*w).picSplitter), heightTw(img) - 20);
     QTest::mouseRelease(img, Qt::LeftButton, {}, end);
-    EXPECT_FALSE(w->picSplitter->isVisible());
-    EXPECT_EQ(widthTw(w->Tree), c.tree);
+    EXPECT_FALSE(controls(*w).picSplitter->isVisible());
+    EXPECT_EQ(widthTw(controls(*w).Tree), c.tree);
     EXPECT_EQ(leftTw(img), c.tree);
-    EXPECT_EQ(leftTw(w->ListView), c.tree + 40);
+    EXPECT_EQ(leftTw(controls(*w).ListView), c.tree + 40);
     w.reset();
   }
 }
@@ -431,44 +432,44 @@ TEST_F(FrmMain, DragsStopAtTheBoundsAndTheReleaseLaysOut) {
 TEST_F(FrmMain, NarrowingShrinksTheTreeAndWideningDoesNotGiveItBack) {
   open();
   drag(4500);
-  ASSERT_EQ(widthTw(w->Tree), 4500);
+  ASSERT_EQ(widthTw(controls(*w).Tree), 4500);
   setOuterWidth(5010);
-  EXPECT_EQ(widthTw(w->Tree), 3510);
+  EXPECT_EQ(widthTw(controls(*w).Tree), 3510);
   setOuterWidth(6510);
-  EXPECT_EQ(widthTw(w->Tree), 3510);
+  EXPECT_EQ(widthTw(controls(*w).Tree), 3510);
 }
 
 TEST_F(FrmMain, PressAndReleaseWithoutMovingChangesNothing) {
   open();
   const auto before = layoutNow();
-  QTest::mousePress(w->imgSplitter, Qt::LeftButton, {}, QPoint(3, 10));
-  QTest::mouseRelease(w->imgSplitter, Qt::LeftButton, {}, QPoint(3, 10));
+  QTest::mousePress(controls(*w).imgSplitter, Qt::LeftButton, {}, QPoint(3, 10));
+  QTest::mouseRelease(controls(*w).imgSplitter, Qt::LeftButton, {}, QPoint(3, 10));
   auto after = layoutNow();
   after[2] = before[2];  // the hidden bar itself was placed at the splitter
   EXPECT_EQ(after, before);
-  EXPECT_FALSE(w->picSplitter->isVisible());
+  EXPECT_FALSE(controls(*w).picSplitter->isVisible());
 }
 
 TEST_F(FrmMain, MoveWithoutPressChangesNothing) {
   open();
   const auto before = layoutNow();
-  QTest::mouseMove(w->imgSplitter, QPoint(2, 10));
-  QTest::mouseMove(w->imgSplitter, QPoint(-60, 10));
+  QTest::mouseMove(controls(*w).imgSplitter, QPoint(2, 10));
+  QTest::mouseMove(controls(*w).imgSplitter, QPoint(-60, 10));
   EXPECT_EQ(layoutNow(), before);
-  EXPECT_FALSE(w->picSplitter->isVisible());
+  EXPECT_FALSE(controls(*w).picSplitter->isVisible());
 }
 
 TEST_F(FrmMain, StepsThatFailAreSkipped) {
   open();
-  const float treeHeight = heightTw(w->Tree);
+  const float treeHeight = heightTw(controls(*w).Tree);
   // So short that the tree's height would fall below zero: the height
   // steps fail, the tree and the list view keep their heights, and the
   // widths are still laid out.
   w->resize(twipsToPixels(5010), 10);
   QCoreApplication::processEvents();
-  EXPECT_EQ(heightTw(w->Tree), treeHeight);
-  EXPECT_EQ(heightTw(w->ListView), treeHeight);
-  EXPECT_EQ(leftTw(w->ListView) + widthTw(w->ListView), w->outerWidth() - 100);
+  EXPECT_EQ(heightTw(controls(*w).Tree), treeHeight);
+  EXPECT_EQ(heightTw(controls(*w).ListView), treeHeight);
+  EXPECT_EQ(leftTw(controls(*w).ListView) + widthTw(controls(*w).ListView), w->outerWidth() - 100);
 
   // Minimized, nothing moves.
   const auto before = layoutNow();
@@ -487,7 +488,7 @@ TEST_F(FrmMain, SizeControlsClampsItsArgumentInPlace) {
     float x = asked;
     w->SizeControls(x);
     EXPECT_EQ(x, got);
-    EXPECT_EQ(widthTw(w->Tree), got);
+    EXPECT_EQ(widthTw(controls(*w).Tree), got);
   }
 }
 

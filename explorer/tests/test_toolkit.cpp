@@ -16,7 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "forms/frmMain.h"
+#include "forms/frmMain_controls.h"
 #include "testenv.h"
 #include "toolkit/listview.h"
 #include "toolkit/toolkit.h"
@@ -110,7 +110,7 @@ TEST(Settings, AHandWrittenValueReadsAsItsText) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.repaint();
-    EXPECT_EQ(w.ListView->View(), 2);
+    EXPECT_EQ(controls(w).ListView->View(), 2);
   }
   QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane").clear();
 }

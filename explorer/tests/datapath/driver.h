@@ -17,7 +17,7 @@
 #include <deque>
 
 #include "forms/frmLogon.h"
-#include "forms/frmMain.h"
+#include "forms/frmMain_controls.h"
 #include "forms/frmPercent.h"
 #include "forms/frmQuery.h"
 #include "qtprint.h"
@@ -143,7 +143,7 @@ protected:
 
   // Opens the logon dialog from the menu, types into it and presses Connect.
   void logon(const QString &host, const QString &user, const QString &password) {
-    main->mnumnuLogonmnuConnect->trigger();
+    controls(*main).mnumnuLogonmnuConnect->trigger();
     frmLogon *dialog = frmLogon::loaded();
     ASSERT_NE(dialog, nullptr);
     for (auto [box, text] :
@@ -158,7 +158,7 @@ protected:
     logon(host, QString::fromStdString(TestDb::user()), QString::fromStdString(TestDb::password()));
   }
 
-  toolkit::TreeViewControl *tree() const { return main->Tree; }
+  toolkit::TreeViewControl *tree() const { return controls(*main).Tree; }
 
   QTreeWidgetItem *databaseNode(const QString &name) const {
     QTreeWidgetItem *root = tree()->node(1);
@@ -182,7 +182,7 @@ protected:
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
   }
 
-  toolkit::GridModel *grid() const { return main->ListView->model(); }
+  toolkit::GridModel *grid() const { return controls(*main).ListView->model(); }
   QStringList headers() const {
     QStringList h;
     for (int c = 0; c < grid()->columnCount(); ++c) h << grid()->columnText(c);
@@ -198,7 +198,7 @@ protected:
     QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
     frmQuery *q = frmQuery::loaded();
     if (!q) {  // the shortcut needs an active window; the menu item is the same action
-      main->mnuSndQuery->trigger();
+      controls(*main).mnuSndQuery->trigger();
       q = frmQuery::loaded();
     }
     return q;

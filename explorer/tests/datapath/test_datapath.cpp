@@ -101,7 +101,7 @@ protected:
 
 TEST_F(DataPath, TheDialogsAsDesigned) {
   qputenv("KORVANE_DEFAULT_LOGON_PASSWORD", "from-deployment");
-  main->mnumnuLogonmnuConnect->trigger();
+  controls(*main).mnumnuLogonmnuConnect->trigger();
   qunsetenv("KORVANE_DEFAULT_LOGON_PASSWORD");
   frmLogon *logon = frmLogon::loaded();
   ASSERT_NE(logon, nullptr);
@@ -220,7 +220,7 @@ TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
   for (const auto &[how, end] : endings) {
     SCOPED_TRACE(how);
     [&] {
-      main->mnumnuLogonmnuConnect->trigger();
+      controls(*main).mnumnuLogonmnuConnect->trigger();
       frmLogon *dialog = frmLogon::loaded();
       ASSERT_NE(dialog, nullptr);
       dialog->txtHost->setText(" 127.0.0.1 ");
@@ -229,7 +229,7 @@ TEST_F(DataPath, ReopenedAfterCancelCloseOrLogonTheDialogHasItsInitialTexts) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       EXPECT_EQ(frmLogon::loaded(), nullptr) << "unloaded, not hidden";
 
-      main->mnumnuLogonmnuConnect->trigger();
+      controls(*main).mnumnuLogonmnuConnect->trigger();
       dialog = frmLogon::loaded();
       ASSERT_NE(dialog, nullptr);
       EXPECT_EQ(dialog->txtHost->text(), "127.0.0.1");
@@ -260,9 +260,9 @@ TEST_F(DataPath, SuccessfulLogonBuildsTheTreeWithTheHostAsTyped) {
 
   // The key list pairs with the database nodes, and the keys count up.
   const QTreeWidgetItem *root = tree()->node(1);
-  ASSERT_EQ(main->List1->count(), root->childCount());
+  ASSERT_EQ(controls(*main).List1->count(), root->childCount());
   for (int i = 0; i < root->childCount(); ++i)
-    EXPECT_EQ(main->List1->item(i)->text(), root->child(i)->text(0) + QString::number(i + 1));
+    EXPECT_EQ(controls(*main).List1->item(i)->text(), root->child(i)->text(0) + QString::number(i + 1));
 
   // Every table hangs under its own database, names whole and exact.
   EXPECT_NE(tableNode("kv_shop", "items"), nullptr);
@@ -277,7 +277,7 @@ TEST_F(DataPath, SuccessfulLogonBuildsTheTreeWithTheHostAsTyped) {
 TEST_F(DataPath, SecondLogonShowsOnlyTheNewAccountsDatabases) {
   logonAsTestUser();
   ASSERT_NE(databaseNode("kv odd`name"), nullptr);
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   EXPECT_FALSE(Module1::IsConnected);
   EXPECT_NE(databaseNode("kv odd`name"), nullptr) << "Disconnect leaves the tree";
 
@@ -326,7 +326,7 @@ TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
       main->LoadTree(rows, cols);
       QStringList texts, keys;
       for (int n = 2; n <= tree()->nodeCount(); ++n) texts << tree()->node(n)->text(0);
-      for (int i = 0; i < main->List1->count(); ++i) keys << main->List1->item(i)->text();
+      for (int i = 0; i < controls(*main).List1->count(); ++i) keys << controls(*main).List1->item(i)->text();
       EXPECT_EQ(texts, c.texts);
       EXPECT_EQ(keys, c.keys);
     }();
@@ -339,9 +339,9 @@ TEST_F(DataPath, DatabaseNamesThatRepeatOrCollideKeepTheTreeUsable) {
   const int32_t rows = Q_fnNrRows(), cols = Q_fnNrFields();
   main->LoadTree(rows, cols);
   ASSERT_EQ(tree()->nodeCount(), 12);
-  ASSERT_EQ(main->List1->count(), 11);
+  ASSERT_EQ(controls(*main).List1->count(), 11);
   QSet<QString> keys;
-  for (int i = 0; i < main->List1->count(); ++i) keys.insert(main->List1->item(i)->text());
+  for (int i = 0; i < controls(*main).List1->count(); ++i) keys.insert(controls(*main).List1->item(i)->text());
   EXPECT_EQ(keys.size(), 11) << "every database node has its own key";
   EXPECT_EQ(tree()->node(12)->text(0), "db");
 }
@@ -372,7 +372,7 @@ TEST_F(DataPath, DatabasesThatDifferOnlyInCaseAreBothInTheTree) {
 
 TEST_F(DataPath, ClickingATableFillsTheGrid) {
   logonAsTestUser();
-  toolkit::setWidthTw(main->ListView, 3210);
+  toolkit::setWidthTw(controls(*main).ListView, 3210);
   QCoreApplication::processEvents();  // the window's repaint for the narrower list view
   click(tableNode("kv_shop", "items"));
   EXPECT_EQ(headers(), QStringList({"id", "name", "price", "note"}));
@@ -382,9 +382,9 @@ TEST_F(DataPath, ClickingATableFillsTheGrid) {
   EXPECT_EQ(row(1), QStringList({"2", "NULL", "2.00", ""}));
   EXPECT_EQ(row(2).mid(0, 3), QStringList({"3", "book", "NULL"}));
   EXPECT_EQ(row(2)[3], QString(5000, u'x')) << "a long cell arrives whole";
-  EXPECT_EQ(main->ListView->View(), toolkit::ListViewControl::Report);
-  EXPECT_TRUE(main->ListView->fullRowSelect());
-  EXPECT_TRUE(main->ListView->gridLines());
+  EXPECT_EQ(controls(*main).ListView->View(), toolkit::ListViewControl::Report);
+  EXPECT_TRUE(controls(*main).ListView->fullRowSelect());
+  EXPECT_TRUE(controls(*main).ListView->gridLines());
   EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released after the fill";
 
   click(tableNode("kv odd`name", "t;--x"));
@@ -442,12 +442,12 @@ TEST_F(DataPath, ParentTextNotLevelTellsTablesFromDatabases) {
       ASSERT_TRUE(Module1::IsConnected);
       click(tableNode("kv_shop", "eight"));  // something for the click to empty
       ASSERT_EQ(grid()->rowCount(), 8);
-      main->ListView->setView(0);  // as a repaint with the stored mode 0 does
+      controls(*main).ListView->setView(0);  // as a repaint with the stored mode 0 does
       popup.shows = 0;
 
       click(c.table.isEmpty() ? databaseNode(c.database) : tableNode(c.database, c.table));
       EXPECT_EQ(popup.shows, c.fills ? 1 : 0) << "the fill ran";
-      EXPECT_EQ(main->ListView->View(), c.fills ? 3 : 0);
+      EXPECT_EQ(controls(*main).ListView->View(), c.fills ? 3 : 0);
       EXPECT_EQ(headers(), c.firstRow.isEmpty() ? QStringList() : QStringList({"n"}));
       EXPECT_EQ(grid()->rowCount(), c.firstRow.isEmpty() ? 0 : 1);
       if (!c.firstRow.isEmpty() && grid()->rowCount() > 0) {
@@ -456,7 +456,7 @@ TEST_F(DataPath, ParentTextNotLevelTellsTablesFromDatabases) {
       EXPECT_EQ(Q_fnNrRows(), 0) << "the result is released";
     }();
     // Even after a failed case, so that the next one can log on again.
-    main->mnuDisconnect->trigger();
+    controls(*main).mnuDisconnect->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
@@ -646,7 +646,7 @@ TEST_F(DataPath, QueryEmptyIsSentAndRefused) {
 
 TEST_F(DataPath, AfterDisconnectTheServerDoesNotAnswer) {
   logonAsTestUser(" 127.0.0.1");
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   messages.shown.clear();
   frmQuery *q = openQuery();
   ASSERT_NE(q, nullptr);
@@ -661,7 +661,7 @@ TEST_F(DataPath, ExitAsksWhileConnected) {
   logonAsTestUser(" 127.0.0.1 ");
   messages.shown.clear();
   messages.answers = {MsgResult::No};
-  main->mnuExit->trigger();
+  controls(*main).mnuExit->trigger();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].prompt, "You are connected to  127.0.0.1  !\rAre you sure to exit ?");
   EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
@@ -671,14 +671,14 @@ TEST_F(DataPath, ExitAsksWhileConnected) {
   EXPECT_EQ(Q_MyPing(), 0) << "the connection stays open";
 
   messages.answers = {MsgResult::Yes};
-  main->mnuExit->trigger();
+  controls(*main).mnuExit->trigger();
   EXPECT_EQ(programEnds, 1);
   EXPECT_EQ(Q_MyPing(), -1) << "the connection is closed";
 
   // Not connected: no question.
   Module1::IsConnected = false;
   messages.shown.clear();
-  main->mnuExit->trigger();
+  controls(*main).mnuExit->trigger();
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(programEnds, 2);
 }

@@ -112,7 +112,7 @@ TEST_F(Faults, ServerStoppedWhileConnectedThenBack) {
   EXPECT_EQ(grid()->rowCount(), 0);
 
   ASSERT_EQ(script("dbserver.sh start " + serverDir()), 0);
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   messages.shown.clear();
   logonAsTestUser();
   ASSERT_TRUE(Module1::IsConnected);
@@ -186,7 +186,7 @@ TEST_F(Faults, ManyLogonsAndClicksDoNotGrowTheHeap) {
   auto round = [&] {
     logonAsTestUser();
     click(tableNode("kvf", "small"));
-    main->mnuDisconnect->trigger();
+    controls(*main).mnuDisconnect->trigger();
     // As the event loop would between two actions: window-system events
     // handled, unloaded dialogs deleted.
     QCoreApplication::processEvents();

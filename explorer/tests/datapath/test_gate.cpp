@@ -102,7 +102,7 @@ protected:
         break;
       case Moment::DuringASave:
         onPopUp.input = input;
-        toolkit::userAction(main, [this] { main->ListView->saveCsvAs(); });
+        toolkit::userAction(main, [this] { controls(*main).ListView->saveCsvAs(); });
         break;
     }
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
@@ -117,18 +117,18 @@ protected:
     EXPECT_EQ(drop[-1], 100) << "the work was cut short";
   }
 
-  QAbstractItemView *view() const { return main->ListView->currentView(); }
+  QAbstractItemView *view() const { return controls(*main).ListView->currentView(); }
   int currentRow() const { return view()->currentIndex().row(); }
-  QLineEdit *findEdit() const { return main->ListView->findBar()->lineEdit(); }
+  QLineEdit *findEdit() const { return controls(*main).ListView->findBar()->lineEdit(); }
   QAction *contextItem(const QString &text) const {
-    for (QMenu *menu : main->ListView->findChildren<QMenu *>())
+    for (QMenu *menu : controls(*main).ListView->findChildren<QMenu *>())
       for (QAction *a : menu->actions())
         if (a->text() == text) return a;
     return nullptr;
   }
   void openContextMenu() {
     QTest::keyClick(view(), Qt::Key_Menu);
-    QMenu *menu = main->ListView->findChild<QMenu *>();
+    QMenu *menu = controls(*main).ListView->findChild<QMenu *>();
     ASSERT_TRUE(menu && menu->isVisible());
     menu->hide();
   }
@@ -167,25 +167,25 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
   // The texts of the cell viewers open, which are closed.
   const auto viewerText = [this] {
     QStringList texts;
-    for (toolkit::CellViewer *v : main->ListView->findChildren<toolkit::CellViewer *>()) {
+    for (toolkit::CellViewer *v : controls(*main).ListView->findChildren<toolkit::CellViewer *>()) {
       texts << v->toPlainText();
       delete v;
     }
     return texts;
   };
   const Action actions[] = {
-      {"Logon > Connect", [] {}, [this] { main->mnumnuLogonmnuConnect->trigger(); },
+      {"Logon > Connect", [] {}, [this] { controls(*main).mnumnuLogonmnuConnect->trigger(); },
        [] { EXPECT_NE(frmLogon::loaded(), nullptr); }},
-      {"Logon > Disconnect", [] {}, [this] { main->mnuDisconnect->trigger(); },
+      {"Logon > Disconnect", [] {}, [this] { controls(*main).mnuDisconnect->trigger(); },
        [] { EXPECT_FALSE(Module1::IsConnected); }},
-      {"Logon > Exit, answered No", [] {}, [this] { main->mnuExit->trigger(); },
+      {"Logon > Exit, answered No", [] {}, [this] { controls(*main).mnuExit->trigger(); },
        [&] {
          EXPECT_EQ(messages.prompts(), std::vector<QString>({sure}));
          EXPECT_EQ(programEnds, 0);
        }},
       {"Logon > Exit, answered Yes", [this] { messages.answers.push_back(MsgResult::Yes); },
-       [this] { main->mnuExit->trigger(); }, [this] { EXPECT_EQ(programEnds, 1); }},
-      {"Querys > Send Query", [] {}, [this] { main->mnuSndQuery->trigger(); },
+       [this] { controls(*main).mnuExit->trigger(); }, [this] { EXPECT_EQ(programEnds, 1); }},
+      {"Querys > Send Query", [] {}, [this] { controls(*main).mnuSndQuery->trigger(); },
        [] { EXPECT_TRUE(frmQuery::loaded() && frmQuery::loaded()->isVisible()); }},
       {"table click in the tree", [] {},
        [this] {
@@ -206,7 +206,7 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
        }},
       {"F5 on the tree", [] {}, [this] { QTest::keyClick(tree(), Qt::Key_F5); },
        [&] { EXPECT_EQ(statements().mid(fillStatements(moment).size()).value(0), "show databases"); }},
-      {"Refresh in the tree's menu", [] {}, [this] { main->mnuRefreshTree->trigger(); },
+      {"Refresh in the tree's menu", [] {}, [this] { controls(*main).mnuRefreshTree->trigger(); },
        [&] { EXPECT_EQ(statements().mid(fillStatements(moment).size()).value(0), "show databases"); }},
       {"Ctrl+R (Reconnect)", [] {}, [this] { QTest::keyClick(tree(), Qt::Key_R, Qt::ControlModifier); },
        [&] {
@@ -216,7 +216,7 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
        }},
       {"header click", [] {},
        [this] {
-         QHeaderView *header = main->ListView->reportView()->header();
+         QHeaderView *header = controls(*main).ListView->reportView()->header();
          QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                            QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
        },
@@ -227,24 +227,24 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
       {"Ctrl+F", [this] { tree()->setFocus(); }, [this] {
          QTest::keyClick(tree(), Qt::Key_F, Qt::ControlModifier); },
        [this] {
-         EXPECT_TRUE(main->ListView->findBar()->isVisible());
+         EXPECT_TRUE(controls(*main).ListView->findBar()->isVisible());
          main->activateWindow();  // the pop-up's going left no window active here
          ASSERT_TRUE(QTest::qWaitForWindowActive(main));
          EXPECT_TRUE(findEdit()->hasFocus());
        }},
       {"Enter in the find bar",
        [this] {
-         main->ListView->openFind();
+         controls(*main).ListView->openFind();
          findEdit()->setText("needle");
        },
        [this] { QTest::keyClick(findEdit(), Qt::Key_Return); },
        [this] {
          EXPECT_EQ(currentRow(), NeedleRow);
-         EXPECT_EQ(main->ListView->findBar()->status(), "");
+         EXPECT_EQ(controls(*main).ListView->findBar()->status(), "");
        }},
       {"F3",
        [this] {
-         main->ListView->openFind();
+         controls(*main).ListView->openFind();
          findEdit()->setText("needle");
        },
        [this] {
@@ -253,7 +253,7 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
        }, [this] { EXPECT_EQ(currentRow(), NeedleRow); }},
       {"Shift+F3",
        [this] {
-         main->ListView->openFind();
+         controls(*main).ListView->openFind();
          findEdit()->setText("needle");
        },
        [this] {
@@ -261,9 +261,9 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
          QTest::keyClick(view(), Qt::Key_F3, Qt::ShiftModifier);
        },
        [this] { EXPECT_EQ(currentRow(), NeedleRow); }},
-      {"Escape in the find bar", [this] { main->ListView->openFind(); },
+      {"Escape in the find bar", [this] { controls(*main).ListView->openFind(); },
        [this] { QTest::keyClick(findEdit(), Qt::Key_Escape); },
-       [this] { EXPECT_FALSE(main->ListView->findBar()->isVisible()); }},
+       [this] { EXPECT_FALSE(controls(*main).ListView->findBar()->isVisible()); }},
       // A fill empties the selection: what the user selected went with
       // the grid it was made in.
       {"Ctrl+C in the grid", [&] { view()->setFocus(); QGuiApplication::clipboard()->setText("before"); },
@@ -271,7 +271,7 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
        [&] { EXPECT_EQ(QGuiApplication::clipboard()->text(), saving() ? "3000\tw3000" : "before"); }},
       {"Menu key in the grid", [this] { view()->setFocus(); }, [this] { QTest::keyClick(view(), Qt::Key_Menu); },
        [&] {
-         QMenu *menu = main->ListView->findChild<QMenu *>();
+         QMenu *menu = controls(*main).ListView->findChild<QMenu *>();
          ASSERT_TRUE(menu && menu->isVisible());
          EXPECT_EQ(menu->actions().value(0)->isEnabled(), saving()) << "Copy: the grid's selection";
          menu->hide();
@@ -286,7 +286,7 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
        [&] { EXPECT_EQ(viewerText(), saving() ? QStringList({"3000"}) : QStringList()); }},
       {"Find\u2026 in the grid's menu", [this] { openContextMenu(); },
        [this] { contextItem("Find\u2026")->trigger(); },
-       [this] { EXPECT_TRUE(main->ListView->findBar()->isVisible()); }},
+       [this] { EXPECT_TRUE(controls(*main).ListView->findBar()->isVisible()); }},
       {"Save as CSV\u2026 in the grid's menu", [this] { openContextMenu(); },
        [this] { contextItem("Save as CSV\u2026")->trigger(); },
        [this] {
@@ -346,7 +346,7 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
       programEnds = 0;
       for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *viewer = qobject_cast<toolkit::CellViewer *>(w)) delete viewer;
-      main->ListView->findBar()->hide();
+      controls(*main).ListView->findBar()->hide();
       backToStart();
       main->show();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
@@ -358,10 +358,10 @@ TEST_F(Gate, EveryActionRunsAfterTheWorkUnderWayInTheOrderMade) {
 // early in a fill, end sorted descending with the match current.
 TEST_F(Gate, ActionsMadeTogetherRunInTheirOrder) {
   start();
-  main->ListView->openFind();
+  controls(*main).ListView->openFind();
   findEdit()->setText("needle");
   makeAt(Moment::BeforeThePopUp, [this] {
-    QHeaderView *header = main->ListView->reportView()->header();
+    QHeaderView *header = controls(*main).ListView->reportView()->header();
     const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
@@ -440,7 +440,7 @@ TEST_F(Gate, CancelInTheLogonDialogAndSendQueryInOneDeliveryRunOneAfterTheOther)
       qApp,
       [&] {
         QTest::mouseClick(frmLogon::loaded()->CmdCancel, Qt::LeftButton);
-        main->mnuSndQuery->trigger();
+        controls(*main).mnuSndQuery->trigger();
         EXPECT_TRUE(frmLogon::loaded() && !frmQuery::loaded()) << "an action ran inside the delivery";
       },
       Qt::QueuedConnection);

@@ -160,12 +160,12 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
        {true, true, true, true, 0, {"DO 7"}, {"Command DO 7 was send successfuly."}, {}}},
       {"Connect", [] { queueClick(frmLogon::loaded()->CmdConnect); }, {true, true, true, true, 0, {}, {notAgain}, {}}},
       {"Disconnect",
-       [this] { QMetaObject::invokeMethod(main->mnuDisconnect, "trigger", Qt::QueuedConnection); },
+       [this] { QMetaObject::invokeMethod(controls(*main).mnuDisconnect, "trigger", Qt::QueuedConnection); },
        {true, true, true, false, 0, {}, {}, {}}},
       {"Exit",
        [this] {
          messages.answers.push_back(MsgResult::Yes);
-         QMetaObject::invokeMethod(main->mnuExit, "trigger", Qt::QueuedConnection);
+         QMetaObject::invokeMethod(controls(*main).mnuExit, "trigger", Qt::QueuedConnection);
        },
        {true, true, true, true, 1, {}, {sure}, {}}},
       {"close of the main window", [this] { queueCloseBox(main); }, {false, false, false, false, 0, {}, {}, {}}},
@@ -213,7 +213,7 @@ TEST_F(ClickOrder, EveryActionWaitsForAFillOrAnotherActionsBox) {
           EXPECT_EQ(drop[-1], 100) << "the fill read its own result to the end";
         } else {
           messages.answers.push_front(MsgResult::No);  // Exit asked, and refused, while the user acts
-          main->mnuExit->trigger();
+          controls(*main).mnuExit->trigger();
         }
         settle();
 

@@ -110,7 +110,7 @@ TEST_F(PopUp, ASaveOfTheGridShowsItsProgress) {
     shownWhileSaving &= shownPopUp() != nullptr;
   });
   const QString path = QDir::temp().filePath("kv_popup_save.csv");
-  EXPECT_TRUE(main->ListView->saveCsv(path));
+  EXPECT_TRUE(controls(*main).ListView->saveCsv(path));
   frmPercent::setPercentObserver({});
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

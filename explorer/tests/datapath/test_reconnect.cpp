@@ -100,7 +100,7 @@ TEST_F(Reconnect, AKilledConnectionIsShownAndCtrlRBringsTheTableBack) {
 TEST_F(Reconnect, ARefusedReconnectSaysWhyAndALaterOneTriesAgain) {
   logonAndTakeItsStatements();
   TestDb::exec(std::string("ALTER USER '") + User + "'@'127.0.0.1' IDENTIFIED BY 'changed-pw'");
-  main->mnuReconnect->trigger();
+  controls(*main).mnuReconnect->trigger();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].prompt, "ERROR: You can't connect to 127.0.0.1");
   EXPECT_EQ(messages.shown[0].title, "FSsss!Nu merge ...");
@@ -110,7 +110,7 @@ TEST_F(Reconnect, ARefusedReconnectSaysWhyAndALaterOneTriesAgain) {
 
   TestDb::exec(std::string("ALTER USER '") + User + "'@'127.0.0.1' IDENTIFIED BY '" + Password + "'");
   messages.shown.clear();
-  main->mnuReconnect->trigger();
+  controls(*main).mnuReconnect->trigger();
   EXPECT_TRUE(Module1::IsConnected);
   EXPECT_TRUE(messages.shown.empty());
   click(tableNode("kv_reconnect", "t"));
@@ -129,7 +129,7 @@ TEST_F(Reconnect, DisconnectMarksTheRootAsNotConnectedUntilTheNextLogon) {
   const QFont lostFont = root->font(0);
   const QIcon lostIcon = root->icon(0);
 
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   root = tree()->node(1);
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(main->markedDisconnected());
@@ -150,7 +150,7 @@ TEST_F(Reconnect, DisconnectMarksTheRootAsNotConnectedUntilTheNextLogon) {
   EXPECT_FALSE(main->markedDisconnected()) << "the next logon's tree has no mark";
   EXPECT_TRUE(rootToolTip().isEmpty());
   EXPECT_FALSE(tree()->node(1)->font(0).strikeOut());
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   EXPECT_TRUE(main->markedDisconnected());
   logonAndTakeItsStatements();
   EXPECT_FALSE(main->markedDisconnected());
@@ -160,7 +160,7 @@ TEST_F(Reconnect, DisconnectMarksTheRootAsNotConnectedUntilTheNextLogon) {
 // After Disconnect nothing is kept: Ctrl+R sends nothing, and the password
 // is in no file under the program's home.
 TEST_F(Reconnect, AfterDisconnectNothingIsKeptAndCtrlRDoesNothing) {
-  main->mnuReconnect->trigger();  // never logged on
+  controls(*main).mnuReconnect->trigger();  // never logged on
   EXPECT_TRUE(messages.shown.empty());
 
   logonAndTakeItsStatements();
@@ -169,14 +169,14 @@ TEST_F(Reconnect, AfterDisconnectNothingIsKeptAndCtrlRDoesNothing) {
   click(tableNode("kv_reconnect", "t"));
   ASSERT_TRUE(rootMarked());
 
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   EXPECT_FALSE(rootMarked()) << "Disconnect clears the lost link's mark";
   EXPECT_FALSE(Module1::LastLogon.kept());
   EXPECT_TRUE(Module1::LastLogon.password.isEmpty());
   EXPECT_TRUE(Module1::LastLogon.user.isEmpty());
 
   TestDb::exec("TRUNCATE mysql.general_log;");
-  main->mnuReconnect->trigger();
+  controls(*main).mnuReconnect->trigger();
   EXPECT_FALSE(Module1::IsConnected);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_TRUE(statementsReceivedFrom(User).isEmpty()) << "nothing sent";

@@ -105,7 +105,7 @@ TEST_F(TreeRefresh, TheContextMenusRefreshDropsASelectionWhoseNodeIsGone) {
 
 TEST_F(TreeRefresh, AfterDisconnectARefreshSendsNothingAndKeepsTheTree) {
   const int nodes = tree()->nodeCount();
-  main->mnuDisconnect->trigger();
+  controls(*main).mnuDisconnect->trigger();
   TestDb::exec("TRUNCATE mysql.general_log;");
   QTest::keyClick(tree(), Qt::Key_F5);
   EXPECT_EQ(tree()->nodeCount(), nodes);

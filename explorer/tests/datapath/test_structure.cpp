@@ -52,10 +52,10 @@ protected:
 
 TEST_F(Structure, ShowStructureGivesTheColumnsAndIndexesOneStatementAtATime) {
   choose("odd `name");
-  EXPECT_TRUE(main->mnuShowStructure->isEnabled());
+  EXPECT_TRUE(controls(*main).mnuShowStructure->isEnabled());
   logStatements(true);
   TestDb::exec("TRUNCATE mysql.general_log");
-  main->mnuShowStructure->trigger();
+  controls(*main).mnuShowStructure->trigger();
   logStatements(false);
   EXPECT_EQ(statementsReceivedFrom(User),
             QStringList({"SHOW FULL COLUMNS FROM `odd ``name` FROM `kv_struct`",
@@ -78,13 +78,13 @@ TEST_F(Structure, ShowStructureGivesTheColumnsAndIndexesOneStatementAtATime) {
 
   // Not on a database node.
   tree()->setCurrentItem(databaseNode("kv_struct"));
-  EXPECT_FALSE(main->mnuShowStructure->isEnabled());
-  EXPECT_FALSE(main->mnuShowCreateTable->isEnabled());
+  EXPECT_FALSE(controls(*main).mnuShowStructure->isEnabled());
+  EXPECT_FALSE(controls(*main).mnuShowCreateTable->isEnabled());
 }
 
 TEST_F(Structure, ShowCreateTableShowsTheServersOwnText) {
   choose("odd `name");
-  main->mnuShowCreateTable->trigger();
+  controls(*main).mnuShowCreateTable->trigger();
   auto *viewer = opened<toolkit::CellViewer>();
   ASSERT_NE(viewer, nullptr);
   const QString text = viewer->value();
@@ -100,8 +100,8 @@ TEST_F(Structure, ARefusalShowsTheServersReason) {
   choose("gone");
   TestDb::exec("DROP TABLE kv_struct.gone");
   messages.shown.clear();  // the logon's
-  main->mnuShowStructure->trigger();
-  main->mnuShowCreateTable->trigger();
+  controls(*main).mnuShowStructure->trigger();
+  controls(*main).mnuShowCreateTable->trigger();
   ASSERT_EQ(messages.shown.size(), 2u);
   for (const auto &box : messages.shown) {
     EXPECT_TRUE(box.prompt.contains("doesn't exist")) << box.prompt.toStdString();

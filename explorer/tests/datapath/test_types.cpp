@@ -77,7 +77,7 @@ protected:
   QByteArray savedCsv() const {
     QTemporaryDir dir;
     const QString path = dir.filePath("saved.csv");
-    EXPECT_TRUE(main->ListView->saveCsv(path));
+    EXPECT_TRUE(controls(*main).ListView->saveCsv(path));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
@@ -238,10 +238,10 @@ TEST_F(Types, BinaryValuesShowAndCopyAs0xAndTheServersHex) {
     }
   }
   EXPECT_EQ(grid()->data(grid()->index(0, 2), Qt::ToolTipRole).toString(), "0x00FF00\n3 bytes");
-  main->ListView->currentView()->setCurrentIndex(grid()->index(0, 0));
-  main->ListView->currentView()->selectionModel()->select(grid()->index(0, 0),
-                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  EXPECT_EQ(main->ListView->selectedRowsText(), QString("1\tabc") + QChar(0) + "def\t0x00FF00\t\t0x0AAA");
+  controls(*main).ListView->currentView()->setCurrentIndex(grid()->index(0, 0));
+  controls(*main).ListView->currentView()->selectionModel()->select(
+      grid()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(controls(*main).ListView->selectedRowsText(), QString("1\tabc") + QChar(0) + "def\t0x00FF00\t\t0x0AAA");
 }
 
 // A text that arrives as no UTF-8 (a lone surrogate, or latin1 bytes after
