@@ -32,15 +32,7 @@ void appendCsvField(std::string &out, std::string_view field) {
     out += field;
     return;
   }
-  out += '"';
-  for (size_t from = 0;;) {
-    const size_t quote = field.find('"', from);
-    out += field.substr(from, quote - from);
-    if (quote == std::string_view::npos) break;
-    out += "\"\"";
-    from = quote + 1;
-  }
-  out += '"';
+  appendQuotedField(out, field);
 }
 
 void appendCsvHexField(std::string &out, std::string_view field) {

@@ -287,12 +287,7 @@ private:
 
 }  // namespace
 
-void appendTsvField(std::string &out, std::string_view field) {
-  static constexpr ByteSet Special("\t\r\n\"");
-  if (Special.findIn(field) == std::string_view::npos) {
-    out += field;
-    return;
-  }
+void appendQuotedField(std::string &out, std::string_view field) {
   out += '"';
   for (size_t from = 0;;) {
     const size_t quote = field.find('"', from);
@@ -302,6 +297,15 @@ void appendTsvField(std::string &out, std::string_view field) {
     from = quote + 1;
   }
   out += '"';
+}
+
+void appendTsvField(std::string &out, std::string_view field) {
+  static constexpr ByteSet Special("\t\r\n\"");
+  if (Special.findIn(field) == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  appendQuotedField(out, field);
 }
 
 bool writeRows(const GridModel &model, RowList rows, RowFormat format, const RowWriterOptions &options,

@@ -91,6 +91,10 @@ struct ByteSet {
   }
 };
 
+// `field` appended to `out` in double quotes, each quote in it doubled:
+// the quoted form of both the CSV file and the tab-separated copy.
+void appendQuotedField(std::string &out, std::string_view field);
+
 // A field of a tab-separated line, appended to `out`.
 void appendTsvField(std::string &out, std::string_view field);
 
