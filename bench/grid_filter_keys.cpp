@@ -13,28 +13,17 @@
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <string>
 
+#include "keygrid.h"
 #include "toolkit/application.h"
 #include "toolkit/filterrow.h"
-#include "toolkit/listview.h"
 
 using toolkit::GridFilter;
 using toolkit::ListViewControl;
 
-namespace {
-
-template <class F>
-double millis(F f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-}  // namespace
+using bench::millis;
 
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -43,22 +32,8 @@ int main(int argc, char **argv) {
   toolkit::Application app(argc, argv);
 
   ListViewControl lv;
-  lv.resize(1000, 700);
-  lv.show();
-  if (!QTest::qWaitForWindowExposed(&lv)) return 1;
-  for (const char *name : {"id", "word", "note"}) lv.addColumnHeader(name, lv.widthTwips() / 8.0f);
+  if (!bench::showKeyGrid(lv, ListViewControl::Report, rows, repeat)) return 1;
   lv.model()->setColumnKind(0, toolkit::ColumnKind::Number);
-  lv.setView(ListViewControl::Report);
-  const auto filled0 = std::chrono::steady_clock::now();
-  lv.model()->beginBulkAppend();
-  for (int r = 1; r <= rows; ++r) {
-    const int row = lv.addItem(r, std::to_string(r));
-    lv.setSubItem(row, 1, "word " + std::to_string(r % 9973));
-    lv.setSubItem(row, 2, r % 3 ? "some note" : "another note");
-  }
-  lv.model()->endBulkAppend();
-  std::printf("grid of %d rows x 3 columns filled in %.1f s; worst of %d presses, ms\n", rows,
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - filled0).count(), repeat);
   QTreeView *view = lv.reportView();
   toolkit::FilterRow *row = lv.filterRow();
   const auto settle = [&] {

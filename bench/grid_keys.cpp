@@ -9,12 +9,10 @@
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <string>
 
+#include "keygrid.h"
 #include "toolkit/application.h"
-#include "toolkit/listview.h"
 
 using toolkit::ListViewControl;
 
@@ -25,18 +23,7 @@ int main(int argc, char **argv) {
   toolkit::Application app(argc, argv);
 
   ListViewControl lv;
-  lv.resize(1000, 700);
-  lv.show();
-  if (!QTest::qWaitForWindowExposed(&lv)) return 1;
-  for (const char *name : {"id", "word", "note"}) lv.addColumnHeader(name, lv.widthTwips() / 8.0f);
-  const auto filled0 = std::chrono::steady_clock::now();
-  for (int r = 1; r <= rows; ++r) {
-    const int row = lv.addItem(r, std::to_string(r));
-    lv.setSubItem(row, 1, "word " + std::to_string(r % 9973));
-    lv.setSubItem(row, 2, r % 3 ? "some note" : "another note");
-  }
-  std::printf("grid of %d rows x 3 columns filled in %.1f s; worst of %d presses, ms\n", rows,
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - filled0).count(), repeat);
+  if (!bench::showKeyGrid(lv, ListViewControl::LargeIcons, rows, repeat)) return 1;
 
   struct Key {
     const char *name;
@@ -71,10 +58,10 @@ int main(int argc, char **argv) {
         view->setFocus();
         view->setCurrentIndex(lv.model()->index(rows / 2, 0));
         QCoreApplication::processEvents();
-        const auto t0 = std::chrono::steady_clock::now();
-        QTest::keyClick(view, keys[k].key, keys[k].modifiers);
-        view->viewport()->repaint();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        worst = std::max(worst, bench::millis([&] {
+                           QTest::keyClick(view, keys[k].key, keys[k].modifiers);
+                           view->viewport()->repaint();
+                         }));
       }
       results[k][mode] = worst;
     }
