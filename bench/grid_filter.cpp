@@ -52,16 +52,8 @@ int main(int argc, char **argv) {
     for (const auto &c : cases) {
       GridFilter filter;
       filter.setCondition(c.column, QString::fromUtf8(c.condition));
-      bench::Times best;
-      size_t kept = 0, peak = 0;
-      for (int run = 0; run < 3; ++run) {
-        model.setFilter(nullptr);
-        const size_t before = bench::HeapCount::now;
-        bench::HeapCount::resetPeak();
-        best.keepBest(bench::timed([&] { filter.apply(model); }));
-        kept = bench::HeapCount::now - before;
-        peak = std::max(peak, bench::HeapCount::peak - before);
-      }
+      const auto [best, kept, peak] = bench::bestOf(
+          3, [&] { model.setFilter(nullptr); }, [&] { filter.apply(model); });
       const int shown = model.rowCount();
       std::printf("  %-42s %-24s %.3f s (CPU %.3f)  %9d shown  kept %.2f B/shown row  peak %.2f B/row%s\n", c.what,
                   c.condition, best.wall, best.cpu, shown, shown ? double(kept) / shown : 0.0, double(peak) / rows,

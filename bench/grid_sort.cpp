@@ -19,22 +19,15 @@ int main(int argc, char **argv) {
   bench::loadFromCommandLine(argc, argv, model);
   const double rows = std::max(1, model.rowCount());
   for (int c = 0; c < model.columnCount(); ++c) {
-    bench::Times best[2];
-    size_t peak = 0, kept = 0;
-    for (int run = 0; run < 3; ++run) {
-      for (int d = 0; d < 2; ++d) {
-        model.sort(-1);
-        const size_t before = bench::HeapCount::now;
-        bench::HeapCount::resetPeak();
-        best[d].keepBest(bench::timed([&] { model.sort(c, d ? Qt::DescendingOrder : Qt::AscendingOrder); }));
-        peak = std::max(peak, bench::HeapCount::peak - before);
-        kept = bench::HeapCount::now - before;
-      }
-    }
+    bench::HeapTimes best[2];
+    for (int d = 0; d < 2; ++d)
+      best[d] = bench::bestOf(
+          3, [&] { model.sort(-1); }, [&] { model.sort(c, d ? Qt::DescendingOrder : Qt::AscendingOrder); });
+    const size_t kept = best[1].kept, peak = std::max(best[0].peak, best[1].peak);
     std::printf(
         "  %-6s ascending %.3f s (CPU %.3f)  descending %.3f s (CPU %.3f)"
         "  kept %.1f B/row  peak %.1f B/row\n",
-        model.columnText(c).toUtf8().constData(), best[0].wall, best[0].cpu, best[1].wall, best[1].cpu,
+        model.columnText(c).toUtf8().constData(), best[0].best.wall, best[0].best.cpu, best[1].best.wall, best[1].best.cpu,
         double(kept) / rows, double(peak) / rows);
   }
   return 0;

@@ -48,6 +48,26 @@ struct HeapCount {
   static void resetPeak() { peak = now.load(); }
 };
 
+// The best times of `runs` calls of `f`, each after `reset()`, with the heap
+// the last call kept and the most it held above its start during any call.
+struct HeapTimes {
+  Times best;
+  size_t kept = 0, peak = 0;
+};
+template <class Reset, class F>
+HeapTimes bestOf(int runs, Reset reset, F f) {
+  HeapTimes r;
+  for (int run = 0; run < runs; ++run) {
+    reset();
+    const size_t before = HeapCount::now;
+    HeapCount::resetPeak();
+    r.best.keepBest(timed(f));
+    r.kept = HeapCount::now - before;
+    r.peak = std::max(r.peak, HeapCount::peak - before);
+  }
+  return r;
+}
+
 // Reads the result of `select` into `model`: its columns, with the kinds
 // their types give them, then every row, values whole.
 inline void loadSelect(MYSQL *link, toolkit::GridModel &model, const std::string &select) {
