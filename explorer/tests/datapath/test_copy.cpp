@@ -21,6 +21,7 @@ namespace {
 
 const char *const User = "kv_copy";
 const char *const Password = "copy-pw";
+const ServerSuite Server{.database = "kv_copy", .user = User, .password = Password, .logged = false};
 
 // The columns, and for each whether it holds bytes (copied as 0x hex).
 const std::vector<std::pair<std::string, bool>> Columns = {
@@ -29,9 +30,8 @@ const std::vector<std::pair<std::string, bool>> Columns = {
 class Copy : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(
-        "DROP DATABASE IF EXISTS kv_copy; CREATE DATABASE kv_copy CHARACTER SET utf8mb4;"
+    Server.setUp(
+        "ALTER DATABASE kv_copy CHARACTER SET utf8mb4;"
         "DROP DATABASE IF EXISTS kv_copy_into; CREATE DATABASE kv_copy_into CHARACTER SET utf8mb4;"
         "SET NAMES utf8mb4;"
         "CREATE TABLE kv_copy.hostile (id INT PRIMARY KEY, t VARCHAR(300) CHARACTER SET utf8mb4, b VARBINARY(300),"
@@ -55,11 +55,10 @@ protected:
         "INSERT INTO kv_copy.hostile SELECT 14, 'every byte',"
         " UNHEX(GROUP_CONCAT(LPAD(HEX(seq), 2, '0') ORDER BY seq SEPARATOR '')), NULL, NULL, NULL, NULL"
         " FROM kv_copy.seq_0_to_255;");
-    makeUser(User, Password, "kv_copy.*");
   }
   static void TearDownTestSuite() {
-    TestDb::exec("DROP DATABASE IF EXISTS kv_copy; DROP DATABASE IF EXISTS kv_copy_into;");
-    dropUser(User);
+    Server.tearDown();
+    TestDb::exec("DROP DATABASE IF EXISTS kv_copy_into;");
   }
 
   void open() {

@@ -18,6 +18,7 @@ namespace {
 
 const char *const User = "kv_filter";
 const char *const Password = "filter-pw";
+const ServerSuite Server{.database = "kv_filter", .user = User, .password = Password, .logged = false};
 
 // A text with its ASCII letters folded to lower case, nothing else: the
 // grid's text rule, in SQL under a binary collation without padding.
@@ -40,9 +41,8 @@ std::string expandFolds(std::string sql) {
 class Filter : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(
-        "DROP DATABASE IF EXISTS kv_filter; CREATE DATABASE kv_filter CHARACTER SET utf8mb4;"
+    Server.setUp(
+        "ALTER DATABASE kv_filter CHARACTER SET utf8mb4;"
         "CREATE TABLE kv_filter.vals (id INT PRIMARY KEY, i INT, u BIGINT UNSIGNED, d DECIMAL(65,30), f DOUBLE,"
         " day DATE, at DATETIME(6), len TIME, t VARCHAR(40) CHARACTER SET utf8mb4, b VARBINARY(8));"
         "INSERT INTO kv_filter.vals VALUES"
@@ -63,12 +63,8 @@ protected:
         "   '838:59:59', 'b c', X'0041'),"
         " (10, 2147483647, 2, 1.500000000000000000000000000001, 1e300, '2024-03-01', '2024-02-28 23:59:59',"
         "   '00:00:00.5', '', X'00');");
-    makeUser(User, Password, "kv_filter.*");
   }
-  static void TearDownTestSuite() {
-    TestDb::exec("DROP DATABASE IF EXISTS kv_filter;");
-    dropUser(User);
-  }
+  static void TearDownTestSuite() { Server.tearDown(); }
 
   void open() {
     if (!Module1::IsConnected) logon("127.0.0.1", User, Password);

@@ -15,25 +15,21 @@ namespace {
 
 const char *const User = "kv_struct";
 const char *const Password = "struct-pw";
+const ServerSuite Server{.database = "kv_struct", .user = User, .password = Password, .logged = false};
 
 class Structure : public WindowTest {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(TestDb::hasServer());
-    TestDb::exec(
-        "DROP DATABASE IF EXISTS kv_struct; CREATE DATABASE kv_struct CHARACTER SET utf8mb4;"
+    Server.setUp(
+        "ALTER DATABASE kv_struct CHARACTER SET utf8mb4;"
         "CREATE TABLE kv_struct.shops (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL COMMENT 'what it is called');"
         "CREATE TABLE kv_struct.`odd ``name` (id INT AUTO_INCREMENT PRIMARY KEY, shop INT, price DECIMAL(9,2)"
         " DEFAULT 1.50, note TEXT, KEY by_shop (shop, price) COMMENT 'for the shop pages',"
         " CONSTRAINT to_shop FOREIGN KEY (shop) REFERENCES kv_struct.shops (id)) COMMENT 'items on sale';"
         "CREATE TABLE kv_struct.gone (id INT);"
         "INSERT INTO kv_struct.shops VALUES (1, 'a'), (2, 'b'), (3, 'c');");
-    makeUser(User, Password, "kv_struct.*");
   }
-  static void TearDownTestSuite() {
-    TestDb::exec("DROP DATABASE IF EXISTS kv_struct;");
-    dropUser(User);
-  }
+  static void TearDownTestSuite() { Server.tearDown(); }
 
   // Logs on and makes the table's node current, as a right click does.
   void choose(const char *table) {
