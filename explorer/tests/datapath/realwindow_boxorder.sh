@@ -26,15 +26,7 @@ CREATE USER 'kv_rbox'@'127.0.0.1' IDENTIFIED BY 'rbox-pw';
 GRANT SELECT ON kv_rbox.* TO 'kv_rbox'@'127.0.0.1';
 SQL
 
-# The window at 0,0, 800 x 600, the grid as a report.
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rbox-pw
-xs_start_korvane
-xs_logon kv_rbox
+xs_start_report kv_rbox rbox-pw
 eval "$(xdotool getwindowgeometry --shell "$main")"
 
 # The query dialog, its statement typed, left open beside the main window.

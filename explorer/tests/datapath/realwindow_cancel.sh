@@ -40,14 +40,7 @@ CREATE USER 'kv_rcancel'@'127.0.0.1' IDENTIFIED BY 'rcancel-pw';
 GRANT SELECT ON kv_rcancel.* TO 'kv_rcancel'@'127.0.0.1';
 SQL
 
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rcancel-pw
-xs_start_korvane
-xs_logon kv_rcancel
+xs_start_report kv_rcancel rcancel-pw
 
 # Places in this window (as in realwindow_reconnect.sh): the tree's rows,
 # the root's row, the grid's body.

@@ -23,14 +23,7 @@ CREATE USER 'kv_rcopy'@'127.0.0.1' IDENTIFIED BY 'rcopy-pw';
 GRANT SELECT ON kv_rcopy.* TO 'kv_rcopy'@'127.0.0.1';
 SQL
 
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rcopy-pw
-xs_start_korvane
-xs_logon kv_rcopy
+xs_start_report kv_rcopy rcopy-pw
 
 shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }

@@ -20,15 +20,7 @@ CREATE USER 'kv_csvmouse'@'127.0.0.1' IDENTIFIED BY 'csvmouse-pw';
 GRANT SELECT ON kv_csvmouse.* TO 'kv_csvmouse'@'127.0.0.1';
 SQL
 
-# 800 x 600 at the screen's corner, the grid in its report view.
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=csvmouse-pw
-xs_start_korvane
-xs_logon kv_csvmouse
+xs_start_report kv_csvmouse csvmouse-pw
 
 # The tree (root, information_schema, kv_csvmouse): a click in its empty
 # lower part, then the keys down to the table, which fills the grid.

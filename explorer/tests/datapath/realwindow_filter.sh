@@ -26,14 +26,7 @@ CREATE USER 'kv_rfilter'@'127.0.0.1' IDENTIFIED BY 'rfilter-pw';
 GRANT SELECT ON kv_rfilter.* TO 'kv_rfilter'@'127.0.0.1';
 SQL
 
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rfilter-pw
-xs_start_korvane
-xs_logon kv_rfilter
+xs_start_report kv_rfilter rfilter-pw
 
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+q

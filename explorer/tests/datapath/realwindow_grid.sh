@@ -28,14 +28,7 @@ SQL
 first_id=$(sql -N -e "SELECT id FROM kv_rgrid.t LIMIT 1")
 [ "$first_id" != 10 ] || fail "the table's first row already holds the smallest id"
 
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rgrid-pw
-xs_start_korvane
-xs_logon kv_rgrid
+xs_start_report kv_rgrid rgrid-pw
 
 # The result from the query dialog (Ctrl+Q, typed, Enter).
 xdotool windowfocus --sync "$main"

@@ -49,15 +49,7 @@ GRANT SELECT ON kv_rrecon.* TO 'kv_rrecon'@'127.0.0.1';
 SQL
 [ "$(sql -N -e "SELECT id, name FROM kv_rrecon.t LIMIT 1")" = "$first_row" ] || fail "the table does not start with the recognisable row"
 
-# The window at 0,0, 800 x 600 (the settings' size), the grid as a report.
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rrecon-pw
-xs_start_korvane
-xs_logon kv_rrecon
+xs_start_report kv_rrecon rrecon-pw
 
 # Places in this window: the tree's rows, 16 px apart (root 48,
 # information_schema 64, kv_rrecon 80 with its expander at x=31, its table

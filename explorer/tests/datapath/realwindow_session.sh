@@ -31,15 +31,7 @@ CREATE USER 'kv_rsess'@'127.0.0.1' IDENTIFIED BY 'rsess-pw';
 GRANT SELECT ON kv_rsess.* TO 'kv_rsess'@'127.0.0.1';
 SQL
 
-# The window at 0,0, 800 x 600, the grid as a report.
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
-  >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
-
-xs_start_xvfb
-export KORVANE_DEFAULT_LOGON_PASSWORD=rsess-pw
-xs_start_korvane
-xs_logon kv_rsess
+xs_start_report kv_rsess rsess-pw
 
 shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }

@@ -6,7 +6,7 @@
 #                                gone, until_gone, xs_start_xvfb, xs_start_wm,
 #                                xs_outer, xs_frame_close, xs_start_korvane,
 #                                xs_open_menu, xs_logon_dialog, xs_logon,
-#                                xs_check_korvane
+#                                xs_start_report, xs_check_korvane
 set -euo pipefail
 bin=${1:?usage: source xsession.sh BIN_DIR}
 for tool in Xvfb xdpyinfo xdotool xwininfo import convert mariadb; do
@@ -245,6 +245,19 @@ xs_logon() {
   xdotool key Return
   gone OK || fail "the success message stayed"
   gone Login || fail "the logon dialog stayed open"
+}
+
+# xs_start_report USER PASSWORD: the main window at 0,0, 800 x 600, the
+# grid as a report (the settings file); Xvfb started, Korvane started with
+# PASSWORD as the logon's default, and logged on as USER (xs_logon).
+xs_start_report() {
+  mkdir -p "$XDG_CONFIG_HOME/Korvane"
+  printf '[Settings]\nViewMode=3\nMainLeft=0\nMainTop=0\nMainWidth=12000\nMainHeight=9000\n' \
+    >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
+  xs_start_xvfb
+  export KORVANE_DEFAULT_LOGON_PASSWORD=$2
+  xs_start_korvane
+  xs_logon "$1"
 }
 
 # xs_save_as PATH: answers the "Save as CSV" file dialog that was just
