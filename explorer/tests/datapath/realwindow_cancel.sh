@@ -47,15 +47,7 @@ xs_start_report kv_rcancel rcancel-pw
 db_y=75 expander_x=31 table_x=66 table_y=89
 root_box=170x14+2+40
 grid_box=600x520+180+42
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 root_shot() { import -window root -crop 800x600+0+0 +repage "$work/$1.png"; }
-crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
-colours() { convert "$work/$1.png" -crop "$2" +repage -format %k info:; }
-ae() {
-  crop "$1" "$3" box; crop "$2" "$3" box
-  local n; n=$(compare -metric AE "$work/$1-box.png" "$work/$2-box.png" null: 2>&1 || true)
-  echo "${n%% *}"
-}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 sessions() { sql -N -e "SELECT ID FROM information_schema.processlist WHERE user = 'kv_rcancel' ORDER BY ID"; }
 sleeping() { sql -N -e "SELECT COUNT(*) FROM information_schema.processlist WHERE user = 'kv_rcancel' AND info LIKE 'SELECT SLEEP%'"; }

@@ -25,8 +25,6 @@ SQL
 
 xs_start_report kv_rcopy rcopy-pw
 
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
 lines() { awk 'END { print NR }'; }
 
 # The tree by its keys (a click on its empty lower part gives it the

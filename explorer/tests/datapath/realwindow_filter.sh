@@ -41,8 +41,6 @@ sleep 0.5
 # The grid's places in this window (800 x 600): its header line, its first
 # row, the qty column (the third of three, each an eighth of the grid).
 header_y=48 first_row_y=64 qty_x=380
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
 # The rows shown, as the grid copies them: Ctrl+A, Ctrl+C.
 shown_rows() {
   xdotool key ctrl+a

@@ -44,8 +44,6 @@ sleep 0.5
 # The grid's places in this window (800 x 600, the settings' size): the
 # list view's header line, its first row, the id column.
 header_y=48 first_row_y=64 id_x=200
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
 # copied_row Y: clicks the row at Y, copies it, prints the clipboard.
 copied_row() {
   xdotool mousemove --window "$main" "$id_x" "$1" click 1

@@ -55,8 +55,6 @@ xdotool windowfocus --sync "$box"
 xdotool key Return
 gone Korvane || fail "the box stayed after Enter"
 
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
-mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true; }
 for value in 111 222 333; do
   xdotool windowfocus --sync "$main"
   xdotool key ctrl+q

@@ -59,18 +59,6 @@ db_y=80 expander_x=31 table_x=66 table_y=96 first_row_y=66 id_x=200
 root_box=170x16+2+40
 table_box=100x14+40+89
 grid_box=600x520+180+42
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
-crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
-colours() { convert "$work/$1.png" -crop "$2" +repage -format %k info:; }
-# ae A B BOX: the number of pixels that differ in BOX between shots A and B.
-ae() {
-  crop "$1" "$3" box; crop "$2" "$3" box
-  local n; n=$(compare -metric AE "$work/$1-box.png" "$work/$2-box.png" null: 2>&1 || true)
-  echo "${n%% *}"
-}
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
-# A known text in the clipboard, so that a copy that copies nothing shows.
-mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true; }
 # copied_first_row: clicks the grid's first row, copies it, prints the clipboard.
 copied_first_row() {
   mark_clipboard

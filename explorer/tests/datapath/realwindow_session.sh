@@ -33,9 +33,6 @@ SQL
 
 xs_start_report kv_rsess rsess-pw
 
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
-mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true; }
 copied() {
   mark_clipboard
   xdotool key ctrl+c

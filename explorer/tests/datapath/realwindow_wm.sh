@@ -28,7 +28,6 @@ SQL
 
 ini="$XDG_CONFIG_HOME/Korvane/Korvane.ini"
 setting() { [ ! -e "$ini" ] || sed -n "s/^$1=//p" "$ini"; }
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 
 # The grid's display mode, from a screenshot: the report view has a header
 # row (the style's button colour) along the grid's top; the icon modes

@@ -6,7 +6,8 @@
 #                                gone, until_gone, xs_start_xvfb, xs_start_wm,
 #                                xs_outer, xs_frame_close, xs_start_korvane,
 #                                xs_open_menu, xs_logon_dialog, xs_logon,
-#                                xs_start_report, xs_check_korvane
+#                                xs_start_report, xs_check_korvane, shot,
+#                                crop, colours, ae, clipboard, mark_clipboard
 set -euo pipefail
 bin=${1:?usage: source xsession.sh BIN_DIR}
 for tool in Xvfb xdpyinfo xdotool xwininfo import convert mariadb; do
@@ -259,6 +260,24 @@ xs_start_report() {
   xs_start_korvane
   xs_logon "$1"
 }
+
+# Shots of the main window (also copied to $KORVANE_SHOT_DIR when set) and
+# what is read from them: shot NAME takes $work/NAME.png; crop NAME BOX
+# SUFFIX cuts BOX (WxH+X+Y) out of it; colours NAME BOX counts the colours
+# in BOX.
+shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
+crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
+colours() { convert "$work/$1.png" -crop "$2" +repage -format %k info:; }
+# ae A B BOX: the number of pixels that differ in BOX between shots A and B.
+ae() {
+  crop "$1" "$3" box; crop "$2" "$3" box
+  local n; n=$(compare -metric AE "$work/$1-box.png" "$work/$2-box.png" null: 2>&1 || true)
+  echo "${n%% *}"
+}
+# The clipboard's text (xclip), and a known text put in it, so that a copy
+# that copies nothing shows.
+clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
+mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true; }
 
 # xs_save_as PATH: answers the "Save as CSV" file dialog that was just
 # asked for with PATH typed and Enter; waits for the file and for the
