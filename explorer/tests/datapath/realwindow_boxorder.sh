@@ -60,7 +60,7 @@ d.flush()
 PY
 # The fill's pop-up shows only once the rows are there, after the input
 # was sent: the input came while the work ran.
-window Form1 >/dev/null || fail "no progress pop-up after Enter and the close: the fill was over before them"
+shows Form1 || fail "no progress pop-up after Enter and the close: the fill was over before them"
 until_gone Form1 120 || fail "the progress pop-up stayed"
 
 # The statement's box, after the fill; the main window is still there.

@@ -80,12 +80,8 @@ xdotool mousemove --window "$main" "$table_x" "$big_y" click 1
 xdotool key F5
 xdotool mousemove --window "$main" "$table_x" "$t2_y" click 1
 # The fill's pop-up still there after the input: the input came while the
-# work ran (looked for without a pause: the fill is short).
-seen=
-for _ in $(seq 1 200); do
-  [ -n "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && { seen=1; break; }
-done
-[ -n "$seen" ] || fail "no progress pop-up after F5 and the click: the fill was over before them"
+# work ran.
+shows Form1 || fail "no progress pop-up after F5 and the click: the fill was over before them"
 until_gone Form1 120 || fail "the progress pop-up stayed"
 sleep 1
 [ -z "$(titled Korvane)" ] || fail "a message box after the fill"

@@ -3,7 +3,7 @@
 # events through XTEST, pixels from screenshots.
 #
 #   source xsession.sh BIN_DIR   sets bin, port, work; sql, fail, window,
-#                                gone, until_gone, xs_start_xvfb, xs_start_wm,
+#                                gone, shows, until_gone, xs_start_xvfb, xs_start_wm,
 #                                xs_outer, xs_frame_close, xs_start_korvane,
 #                                xs_open_menu, xs_logon_dialog, xs_logon,
 #                                xs_start_report, xs_check_korvane, shot,
@@ -176,6 +176,15 @@ window() {  # window NAME: id of the visible window with that exact title
     [ -n "$id" ] && { echo "$id"; return 0; }
     [ -z "$korvane" ] || kill -0 "$korvane" 2>/dev/null || return 1
     sleep 0.1
+  done
+  return 1
+}
+# shows NAME: a window with that title comes on screen, looked for without
+# a pause, about as long as window waits: for a window that may stay only
+# a moment (the pop-up of a short fill), which window's 0.1 s steps miss.
+shows() {
+  for _ in $(seq 1 1000); do
+    [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
   done
   return 1
 }
