@@ -13,8 +13,11 @@
 #    for the main window.
 #   realwindow_wm.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_wm.sh BIN_DIR}"
+# A command that fails inside a command substitution ends it too, and the
+# report of a failed command goes to stderr, never into a captured value.
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+shopt -s inherit_errexit
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 sql <<'SQL'
 DROP DATABASE IF EXISTS kv_wm;
@@ -36,7 +39,7 @@ setting() { [ ! -e "$ini" ] || sed -n "s/^$1=//p" "$ini"; }
 grid_top_plain() {
   local w h
   shot mode
-  read -r w h < <(xwininfo -id "$main" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+  read -r w h <<<"$(xs_size "$main")"
   # The list view: right of the middle, from 45 px down (below the menu bar
   # and the title strip) for 6 px; its body colour far down inside it.
   local band="$((w / 3))x6+$((w / 2))+46" body
@@ -46,7 +49,7 @@ grid_top_plain() {
 }
 expect_mode() {  # expect_mode report|icons WHAT
   local plain
-  plain=$(grid_top_plain)
+  plain=$(grid_top_plain) || fail "$2: no measure of the grid's top band"
   if [ "$1" = report ]; then
     [ "$plain" -lt 50 ] || fail "$2: the grid is not in its report view ($plain% of its top band plain)"
   else
@@ -54,12 +57,20 @@ expect_mode() {  # expect_mode report|icons WHAT
   fi
 }
 resize_to() {  # resize_to W H: the client size, as a drag of the frame's corner makes it
-  xdotool windowsize --sync "$main" "$1" "$2" 2>/dev/null || xdotool windowsize "$main" "$1" "$2"
+  local end=$((SECONDS + 15))
+  xs_id "$main" "a resize"
+  timeout 20 xdotool windowsize --sync "$main" "$1" "$2" 2>/dev/null || timeout 10 xdotool windowsize "$main" "$1" "$2"
+  until [ "$(xs_size "$main")" = "$1 $2" ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "the window is $(xs_size "$main") 15 s after a resize to $1 $2"
+    sleep 0.1
+  done
   sleep 0.5
 }
 open_table() {  # the tree: a click in its empty lower part, the keys down to kv_wm.t
-  xdotool windowfocus --sync "$main"
-  xdotool mousemove --window "$main" 30 $(($(xwininfo -id "$main" | awk '/Height:/{print $2}') - 40)) click 1
+  local w h
+  xs_focus "$main"
+  read -r w h <<<"$(xs_size "$main")"
+  xdotool mousemove --window "$main" 30 $((h - 40)) click 1
   xdotool key Home Down Down Right Down
   sleep 0.5
   until_gone Form1 30 || fail "the progress pop-up stayed"
@@ -76,20 +87,20 @@ drag_splitter() {
   sleep 0.5
 }
 # choose_view N: right-click on the grid, View, the N-th mode (1 large
-# icons ... 4 report), Enter. Up from the top reaches the last item (Save
-# as CSV…), once more View; Right opens it at its first item.
+# icons ... 4 report), Enter. View is found from the menu's end, whatever
+# comes above it: Up from the top reaches the last item (Save as CSV…),
+# once more View; Right opens it (a second menu on screen) at its first
+# item.
 choose_view() {
-  local w
-  w=$(xwininfo -id "$main" | awk '/Width:/{print $2}')
+  local w h k
+  read -r w h <<<"$(xs_size "$main")"
   xdotool mousemove --window "$main" $((w * 3 / 4)) 150 click 3
-  for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done
-  menu_shown || fail "no context menu on the grid"
+  xs_wait_menus 1 "no context menu on the grid"
   xdotool key Up Up Right
-  sleep 0.3
-  local k
+  xs_wait_menus 2 "Up, Up, Right in the grid's context menu opened no View submenu"
   for ((k = 1; k < $1; k++)); do xdotool key Down; done
   xdotool key Return
-  for _ in $(seq 1 50); do menu_shown || break; sleep 0.1; done
+  xs_wait_menus 0 "the grid's context menu stayed after Enter in View"
   sleep 0.3
 }
 
@@ -103,17 +114,16 @@ xs_start_korvane
 main=$(window Project1) || fail "the main window did not appear"
 # F10, Down, Enter: Logon > Connect. The user typed, Enter in the user box:
 # Connect, and the logon's answer.
-xdotool windowfocus --sync "$main"
+xs_focus "$main"
 xdotool key F10
-for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done
-menu_shown || fail "F10 opened no menu"
+xs_wait_menus 1 "F10 opened no menu"
 xdotool key Down Return
 logon=$(window Login) || fail "F10, Down, Enter did not open the logon dialog"
-xdotool windowfocus --sync "$logon"
+xs_focus "$logon"
 xdotool key Tab ctrl+a && xdotool type --delay 20 kv_wm
 xdotool key Return
 ok=$(window OK) || fail "Enter in the logon dialog did not log on"
-xdotool windowfocus --sync "$ok"
+xs_focus "$ok"
 xdotool key Return
 gone OK || fail "the success message stayed"
 gone Login || fail "the logon dialog stayed open"
@@ -121,7 +131,7 @@ echo "keys: F10, Down, Enter opened Login; Enter in Login logged on"
 
 # Alt pressed alone marks the menu bar's first title (the bar's left part
 # changes on screen); Down then opens its menu; Escape twice closes it.
-xdotool windowfocus --sync "$main"
+xs_focus "$main"
 shot before-alt
 xdotool key alt
 sleep 0.3
@@ -130,10 +140,9 @@ for f in before-alt after-alt; do convert "$work/$f.png" -crop 120x16+0+2 +repag
 marked=$(compare -metric AE "$work/before-alt-bar.png" "$work/after-alt-bar.png" null: 2>&1 || true)
 [ "${marked%% *}" -gt 20 ] || fail "Alt alone marked nothing in the menu bar ($marked pixels changed)"
 xdotool key Down
-for _ in $(seq 1 50); do menu_shown && break; sleep 0.1; done
-menu_shown || fail "Alt alone, then Down, opened no menu"
+xs_wait_menus 1 "Alt alone, then Down, opened no menu"
 xdotool key Escape Escape
-for _ in $(seq 1 50); do menu_shown || break; sleep 0.1; done
+xs_wait_menus 0 "Escape twice left a menu open"
 echo "keys: Alt alone marked the first title ($marked pixels), then Down opened its menu"
 
 open_table
@@ -146,7 +155,7 @@ transient_for_main() {  # transient_for_main ID
 xdotool mousemove --window "$main" 200 80 click --repeat 2 --delay 80 1
 viewer=$(window id) || fail "a double-click on a cell opened no viewer"
 transient_for_main "$viewer" || fail "the cell viewer is not transient for the main window"
-xdotool windowfocus --sync "$viewer"
+xs_focus "$viewer"
 xdotool key Escape
 gone id || fail "Escape did not close the viewer"
 echo "the cell viewer is transient for the main window; Escape closed it"
@@ -182,28 +191,31 @@ stacked_above_main() {  # stacked_above_main ID: the window manager's stacking o
   done
   [ "$at_it" -gt "$at_main" ]
 }
-xdotool windowfocus --sync "$main"
+xs_focus "$main"
 xdotool key ctrl+q
 query=$(window "Send Quey") || fail "Ctrl+Q did not open the query dialog"
 transient_for_main "$query" || fail "the query dialog is not transient for the main window"
 stacked_above_main "$query" || fail "the query dialog opened below the main window"
 # A click on the main window, in the empty lower part of its tree, away
 # from the dialog.
-xdotool mousemove --window "$main" 30 $(($(xwininfo -id "$main" | awk '/Height:/{print $2}') - 40)) click 1
+read -r w h <<<"$(xs_size "$main")"
+xdotool mousemove --window "$main" 30 $((h - 40)) click 1
 sleep 0.8
 stacked_above_main "$query" || fail "a click on the main window put it above the query dialog"
 xdotool search --onlyvisible --name '^Send Quey$' >/dev/null || fail "the query dialog is hidden after a click on the main window"
 echo "the query dialog stays above the main window after a click on it"
 # Escape in it: the dialog closes, as its close box closes it.
-xdotool windowfocus --sync "$query"
+xs_focus "$query"
 xdotool key Escape
 gone "Send Quey" || fail "Escape did not close Send Quey"
 echo "keys: Escape closed Send Quey"
-xdotool windowfocus --sync "$main"
-xdotool key F10 Down Return
+xs_focus "$main"
+xdotool key F10
+xs_wait_menus 1 "F10 opened no menu the second time"
+xdotool key Down Return
 logon=$(window Login) || fail "no logon dialog the second time"
 transient_for_main "$logon" || fail "the logon dialog is not transient for the main window"
-xdotool windowfocus --sync "$logon"
+xs_focus "$logon"
 xdotool key Escape
 gone Login || fail "Escape did not close Login"
 echo "Login and Send Quey are transient for the main window; Escape closed Login"

@@ -88,9 +88,10 @@ xs_start_wm() {
 # xwininfo, the frame from the window manager's _NET_FRAME_EXTENTS).
 xs_outer() {
   local l=0 r=0 t=0 b=0 ext x y w h
-  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)
+  xs_id "$1" "the outer bounds"
+  ext=$(timeout 10 xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)
   [ -z "$ext" ] || read -r l r t b <<<"$ext"
-  read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+  read -r x y w h < <(xs_wininfo "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
@@ -99,7 +100,8 @@ xs_outer() {
 # (openbox's title bar ends with it, at the right).
 xs_frame_close() {
   local l r t b x y w h
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+  xs_id "$1" "the frame's close button"
+  read -r l r t b < <(timeout 10 xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
   read -r x y w h < <(xs_outer "$1")
   xdotool mousemove $((x + w - r - 8)) $((y + t / 2)) click 1
 }
@@ -119,14 +121,54 @@ xs_start_korvane() {
   pids+=($korvane)
 }
 
+# fail WHAT: the test ends here, also when fail is called inside a command
+# substitution or a pipe (a subshell): it then stops the script itself too,
+# so that a lookup that failed there is never taken for a window id. Its
+# report goes to stderr, never into the caller's captured output.
+xs_script=$$
+trap 'exit 1' USR1
 fail() {
-  echo "FAIL: $*"
-  import -window root "$work/fail.png" 2>/dev/null && cp "$work/fail.png" "${KORVANE_FAIL_SHOT:-/tmp/korvane-realwindow-fail.png}" || true
-  cat "$work/korvane.log" 2>/dev/null || true
-  if grep -q 'could not connect to display' "$work/korvane.log" 2>/dev/null; then
-    for log in "$work"/xvfb-*.log; do echo "--- $log (DISPLAY=$DISPLAY)"; cat "$log"; done
-  fi
+  {
+    echo "FAIL: $*"
+    timeout 20 import -window root "$work/fail.png" 2>/dev/null &&
+      cp "$work/fail.png" "${KORVANE_FAIL_SHOT:-/tmp/korvane-realwindow-fail.png}" || true
+    cat "$work/korvane.log" 2>/dev/null || true
+    if grep -q 'could not connect to display' "$work/korvane.log" 2>/dev/null; then
+      for log in "$work"/xvfb-*.log; do echo "--- $log (DISPLAY=$DISPLAY)"; cat "$log"; done
+    fi
+  } >&2
+  [ "$BASHPID" = "$xs_script" ] || kill -USR1 "$xs_script"
   exit 1
+}
+
+# xwininfo and import given no window id, or a garbled one, wait for a
+# click on the screen to choose the window: a test would hang. Every id
+# goes through xs_id first, every call is bounded in time.
+xs_id() {  # xs_id ID WHAT: fails unless ID is a window id
+  [[ "$1" =~ ^(0x[0-9a-fA-F]+|[0-9]+)$ ]] || fail "$2: no window id ('$1')"
+}
+xs_wininfo() {  # xs_wininfo ID: xwininfo's report on the window
+  xs_id "$1" "xwininfo"
+  timeout 10 xwininfo -id "$1" || fail "xwininfo -id $1 answered nothing within 10 s (status $?)"
+}
+xs_size() {  # xs_size ID: "width height" of the window's client area
+  local info
+  info=$(xs_wininfo "$1")
+  awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}' <<<"$info"
+}
+xs_shot() {  # xs_shot ID FILE: a screenshot of the window
+  xs_id "$1" "a screenshot"
+  timeout 20 import -window "$1" "$2" || fail "no screenshot of window $1 within 20 s"
+}
+# xs_focus ID: the keyboard focus to the window; fails if the window does
+# not have it within 15 s (xdotool's --sync gives up silently then).
+xs_focus() {
+  local now
+  xs_id "$1" "the focus"
+  timeout 20 xdotool windowfocus --sync "$1" || fail "xdotool windowfocus $1 failed or took over 20 s"
+  now=$(timeout 5 xdotool getwindowfocus) || fail "no answer to getwindowfocus"
+  [ "$((now))" = "$(($1))" ] ||
+    fail "window $1 ($(timeout 5 xdotool getwindowname "$1" 2>/dev/null)) did not take the focus; it is on $now ($(timeout 5 xdotool getwindowname "$now" 2>/dev/null))"
 }
 # What Korvane's output may never hold: reports of the sanitizers, of
 # glibc's heap checks, of a death by signal or an abort.
@@ -162,16 +204,18 @@ xs_check_korvane() {
 # message boxes without a title of their own. Menus are told apart by
 # bypassing the window manager (override-redirect), which dialogs and the
 # progress pop-up do not.
-is_menu() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+is_menu() { timeout 10 xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
 titled() {  # titled NAME: ids of the visible windows (menus left out) with that exact title
   local id
   for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
     is_menu "$id" || echo "$id"
   done
 }
+# window and gone wait at most 20 s by the clock, however slowly each look
+# goes on a loaded machine.
 window() {  # window NAME: id of the visible window with that exact title
-  local id
-  for _ in $(seq 1 100); do
+  local id end=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$end" ]; do
     id=$(titled "$1" | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     [ -z "$korvane" ] || kill -0 "$korvane" 2>/dev/null || return 1
@@ -189,7 +233,8 @@ shows() {
   return 1
 }
 gone() {  # gone NAME: no visible window with that title is left
-  for _ in $(seq 1 100); do
+  local end=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$end" ]; do
     [ -z "$(titled "$1")" ] && return 0
     sleep 0.1
   done
@@ -215,6 +260,22 @@ shown_menu() {  # the id of a pop-up menu of Korvane's on screen, if any
   return 1
 }
 menu_shown() { shown_menu >/dev/null; }  # true while one of Korvane's pop-up menus is on screen
+menus_shown() {  # the number of Korvane's pop-up menus on screen (a submenu counts apart)
+  local id n=0
+  for id in $(xdotool search --onlyvisible --pid "$korvane" 2>/dev/null); do
+    ! is_menu "$id" || n=$((n + 1))
+  done
+  echo "$n"
+}
+# xs_wait_menus N WHAT: waits at most 10 s until N of Korvane's pop-up
+# menus are on screen (0: none); fails with WHAT otherwise.
+xs_wait_menus() {
+  local end=$((SECONDS + 10))
+  until [ "$(menus_shown)" = "$1" ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "$2 ($(menus_shown) menus on screen, not $1)"
+    sleep 0.1
+  done
+}
 
 # xs_open_menu X: clicks the title of the main window's menu at X pixels
 # from the menu bar's left and waits until that menu is shown, so that the
@@ -274,7 +335,7 @@ xs_start_report() {
 # what is read from them: shot NAME takes $work/NAME.png; crop NAME BOX
 # SUFFIX cuts BOX (WxH+X+Y) out of it; colours NAME BOX counts the colours
 # in BOX.
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
+shot() { xs_shot "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
 crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
 colours() { convert "$work/$1.png" -crop "$2" +repage -format %k info:; }
 # ae A B BOX: the number of pixels that differ in BOX between shots A and B.
