@@ -282,7 +282,7 @@ xs_wait_menus() {
 # keys that follow go to it.
 xs_open_menu() {
   for _ in $(seq 1 100); do menu_shown || break; sleep 0.1; done  # the last menu is gone
-  xdotool windowfocus --sync "$main"
+  xs_focus "$main"
   xdotool mousemove --window "$main" "$1" 10 click 1
   for _ in $(seq 1 100); do
     menu_shown && return 0
@@ -301,7 +301,7 @@ xs_logon_dialog() {
   xs_open_menu 20
   xdotool key Down Return
   logon=$(window Login) || fail "the logon dialog did not open"
-  xdotool windowfocus --sync "$logon"
+  xs_focus "$logon"
   # Focus starts in the host box (127.0.0.1 already).
   xdotool key Tab ctrl+a && xdotool type --delay 20 "$1"
   xdotool key Tab Tab space
@@ -312,7 +312,7 @@ xs_logon() {
   xs_logon_dialog "$1"
   local ok
   ok=$(window OK) || fail "no success message after Connect"
-  xdotool windowfocus --sync "$ok"
+  xs_focus "$ok"
   xdotool key Return
   gone OK || fail "the success message stayed"
   gone Login || fail "the logon dialog stayed open"
@@ -355,7 +355,7 @@ mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboa
 xs_save_as() {
   local dialog
   dialog=$(window "Save as CSV") || fail "no file dialog after Save as CSV…"
-  xdotool windowfocus --sync "$dialog"
+  xs_focus "$dialog"
   xdotool key ctrl+a
   xdotool type --delay 10 "$1"
   xdotool key Return
