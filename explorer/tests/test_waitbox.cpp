@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -69,7 +70,6 @@ TEST(WaitBox, ALongCallGetsTheBoxAfterHalfASecond) {
     firstEventMs = clock.elapsed();
     if (QDialog *box = openWaitBox()) {
       what = box->findChild<QLabel *>(QStringLiteral("waitWhat"))->text();
-      EXPECT_TRUE(box->isModal());
     }
     userAction(&window, [&] { actionRan = true; });
     const int before = window.paints;
@@ -91,6 +91,38 @@ TEST(WaitBox, ALongCallGetsTheBoxAfterHalfASecond) {
   EXPECT_EQ(openWaitBox(), nullptr) << "the box outlived its call";
   QCoreApplication::processEvents();
   EXPECT_TRUE(actionRan) << "the held action never ran";
+}
+
+// The window system's input aimed at another window while the box is up
+// (a click, keys; a close through the frame: realwindow_waitinput.sh) does not reach it then, and
+// is not lost: it is delivered in its order once the call is over.
+TEST(WaitBox, InputBesideTheBoxIsDeliveredAfterTheCall) {
+  struct Recorder : QWidget {
+    QStringList got;
+    void mousePressEvent(QMouseEvent *) override { got << "press"; }
+    void mouseReleaseEvent(QMouseEvent *) override { got << "release"; }
+    void keyPressEvent(QKeyEvent *e) override { got << e->text(); }
+  } window;
+  window.resize(100, 100);
+  window.show();
+  window.activateWindow();
+  QCoreApplication::processEvents();
+  QStringList gotUnder;
+  bool boxUnder = false;
+  QTimer::singleShot(700, [&] {
+    boxUnder = openWaitBox() != nullptr;
+    QWindow *w = window.windowHandle();
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(w, Qt::Key_A);
+    QTest::keyClick(w, Qt::Key_B);
+    gotUnder = window.got;
+  });
+  RunWhileWaiting({QStringLiteral("SELECT SLEEP(2)"), [] { std::this_thread::sleep_for(1200ms); }, {}});
+  EXPECT_TRUE(boxUnder);
+  EXPECT_EQ(gotUnder, QStringList()) << "input reached the window under the box";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.got, QStringList({"press", "release", "a", "b"}));
+  EXPECT_TRUE(isIdle());
 }
 
 // Each way to press Cancel asks the work to end; the call is over as soon

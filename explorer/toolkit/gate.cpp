@@ -1,7 +1,9 @@
 #include "toolkit/gate.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "toolkit/endprogram.h"
@@ -36,14 +38,55 @@ void Gate::run() {
   // an action or another run.
   if (running_ || busy_ > 0 || deliveries_ > 0 || programEnding()) return;
   const Raised running(running_);
-  while (!waiting_.empty() && busy_ == 0 && !programEnding()) {
-    Held next = std::move(waiting_.front());
-    waiting_.pop_front();
-    if (!next.context) continue;  // its window went away meanwhile
-    enterBusy();
-    next.action();
-    --busy_;
+  while (busy_ == 0 && !programEnding()) {
+    if (!waiting_.empty()) {
+      Held next = std::move(waiting_.front());
+      waiting_.pop_front();
+      if (!next.context) continue;  // its window went away meanwhile
+      enterBusy();
+      next.action();
+      --busy_;
+    } else if (!heldInput_.empty()) {
+      // Input held under the wait box, one event at a time, each after
+      // the actions of the one before: as the window system delivers it.
+      // Sent to the window it was aimed at, which hands it on as it does
+      // the window system's (a close asks the widget as one through the
+      // frame does: holdBackClose takes it to the gate).
+      HeldInput next = std::move(heldInput_.front());
+      heldInput_.pop_front();
+      if (next.receiver) QCoreApplication::sendEvent(next.receiver, next.event.get());
+    } else {
+      break;
+    }
   }
+}
+
+void Gate::holdInputBeside(QWidget *box) { inputBox_ = box; }
+
+bool Gate::holdInput(QObject *receiver, QEvent *event) {
+  // The window system's input reaches a window first (a QWindow), which
+  // hands it on to its widgets.
+  if (!inputBox_ || !event->spontaneous() || !receiver->isWindowType()) return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::Wheel:
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::Close:
+    break;
+  default:
+    return false;
+  }
+  if (receiver == inputBox_->windowHandle()) return false;  // the box's own: Cancel, Escape, its frame
+  heldInput_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+  if (event->type() == QEvent::Close) event->ignore();  // the window stays until the close is delivered
+  if (event->type() == QEvent::MouseButtonPress) {  // the box stays in front, as a modal one does
+    inputBox_->raise();
+    inputBox_->activateWindow();
+  }
+  return true;
 }
 
 void Gate::dropActionsOf(const QObject *context) {
@@ -67,7 +110,7 @@ void Gate::deliverInputMadeSoFar() {
 }
 
 void Gate::leaveBusy() {
-  if (--busy_ == 0 && !waiting_.empty()) postWakeUp();
+  if (--busy_ == 0 && !(waiting_.empty() && heldInput_.empty())) postWakeUp();
 }
 
 void Gate::leaveDelivery() {

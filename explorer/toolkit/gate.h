@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <deque>
 #include <functional>
+#include <memory>
 
+class QEvent;
 class QWidget;
 
 namespace toolkit {
@@ -47,10 +49,19 @@ public:
   // events of the program run with the input.
   void deliverInputMadeSoFar();
 
+  // While `box` (the wait box, waitbox.h) is up: the user's input aimed at
+  // the other windows is held here instead of reaching them, and delivered
+  // in its order once nothing is busy any more. Qt's modality would drop
+  // it, and with it input made before the box appeared that was still on
+  // its way. nullptr: the box is gone.
+  void holdInputBeside(QWidget *box);
+  // For Application::notify: true when `event` was held.
+  bool holdInput(QObject *receiver, QEvent *event);
+
   void enterBusy() { ++busy_; }
   void leaveBusy();
   bool busy() const { return busy_ > 0; }
-  bool idle() const { return busy_ == 0 && waiting_.empty(); }
+  bool idle() const { return busy_ == 0 && waiting_.empty() && heldInput_.empty(); }
 
   void enterDelivery() { ++deliveries_; }
   void leaveDelivery();
@@ -62,9 +73,15 @@ private:
     QPointer<QObject> context;
     std::function<void()> action;
   };
+  struct HeldInput {
+    QPointer<QObject> receiver;  // the window it was aimed at
+    std::unique_ptr<QEvent> event;
+  };
   void postWakeUp();
 
   std::deque<Held> waiting_;
+  std::deque<HeldInput> heldInput_;
+  QPointer<QWidget> inputBox_;
   int busy_ = 0;
   int deliveries_ = 0;
   bool running_ = false;

@@ -21,6 +21,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/dialogframe.h"
+#include "toolkit/gate.h"
 #include "toolkit/lifetime.h"
 
 namespace toolkit {
@@ -59,7 +60,9 @@ public:
       : QDialog(owner, FixedDialogFlags), onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("waitBox"));
     setWindowTitle(ApplicationTitle);
-    setWindowModality(Qt::ApplicationModal);
+    // Modal by the gate, not by Qt: Qt would drop what the user does on
+    // the other windows meanwhile; the gate holds it until the call is
+    // over (Gate::holdInputBeside).
     auto *layout = new QVBoxLayout(this);
     auto *whatLabel = new QLabel(what, this);
     whatLabel->setObjectName(QStringLiteral("waitWhat"));
@@ -181,11 +184,13 @@ WaitResult RunWhileWaiting(const WaitingCall &call) {
     startDetached([shared, cancel = call.cancel] { runCancel(shared, cancel); });
   });
   theBox() = &box;
+  Gate::instance().holdInputBeside(&box);
   box.showSeconds(clock.elapsed());
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, &box, [&] { box.showSeconds(clock.elapsed()); });
   tick.start(200);
   box.show();
+  box.activateWindow();
   for (;;) {
     lock.lock();
     const bool letGo = shared->cancelDone && shared->answer == CancelAnswer::LetGo;
@@ -200,6 +205,7 @@ WaitResult RunWhileWaiting(const WaitingCall &call) {
     lock.unlock();
     loop.exec();
   }
+  Gate::instance().holdInputBeside(nullptr);
   theBox() = nullptr;
   return result;
 }
