@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -19,6 +21,24 @@ struct Raised {
   explicit Raised(bool &f) : flag(f), before(f) { flag = true; }
   ~Raised() { flag = before; }
 };
+
+// A copy of `event` to deliver later. A mouse or wheel event is made
+// afresh: a clone shares its touch points with the pointing device, whose
+// next input moves them.
+std::unique_ptr<QEvent> copyOfInput(const QEvent *event) {
+  std::unique_ptr<QInputEvent> copy;
+  if (const auto *m = dynamic_cast<const QMouseEvent *>(event)) {
+    copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(), m->button(),
+                                         m->buttons(), m->modifiers(), m->pointingDevice());
+  } else if (const auto *w = dynamic_cast<const QWheelEvent *>(event)) {
+    copy = std::make_unique<QWheelEvent>(w->position(), w->globalPosition(), w->pixelDelta(), w->angleDelta(), w->buttons(),
+                                         w->modifiers(), w->phase(), w->inverted(), w->source(), w->pointingDevice());
+  } else {
+    return std::unique_ptr<QEvent>(event->clone());
+  }
+  copy->setTimestamp(static_cast<const QInputEvent *>(event)->timestamp());
+  return copy;
+}
 
 }  // namespace
 
@@ -80,7 +100,7 @@ bool Gate::holdInput(QObject *receiver, QEvent *event) {
     return false;
   }
   if (receiver == inputBox_->windowHandle()) return false;  // the box's own: Cancel, Escape, its frame
-  heldInput_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+  heldInput_.push_back({receiver, copyOfInput(event)});
   if (event->type() == QEvent::Close) event->ignore();  // the window stays until the close is delivered
   if (event->type() == QEvent::MouseButtonPress) {  // the box stays in front, as a modal one does
     inputBox_->raise();

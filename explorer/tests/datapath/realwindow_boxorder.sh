@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Input made before a box appears keeps its order, on a real X11 display
 # (Xvfb, the xcb platform plugin, real input through XTEST): while a table
-# of 400,000 rows is being read, Enter in the query dialog sends a
+# of 1,200,000 rows is being read, Enter in the query dialog sends a
 # statement without rows, then the main window is closed through its frame
 # (WM_DELETE_WINDOW). The fill ends, the statement's box shows; once it is
 # answered, the close takes effect: the program ends with status 0.
-# The table is small enough for the server to answer within the wait
-# box's delay (toolkit/waitbox.h): input made while that box is up is the
-# box's, as under any modal box.
+# The table is big enough for its fill to outlast the input, whether the
+# server answers within the wait box's delay (toolkit/waitbox.h) or not:
+# input made while that box is up is held and delivered after the call,
+# in its order, as input made during the fill is.
 #   realwindow_boxorder.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_boxorder.sh BIN_DIR}"
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import Xlib' 2>/dev/null \
@@ -15,7 +16,7 @@ source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_boxorder.sh BIN_DIR
 set -E
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 
-rows=400000
+rows=1200000
 sql <<SQL
 DROP DATABASE IF EXISTS kv_rbox;
 CREATE DATABASE kv_rbox;
