@@ -9,7 +9,7 @@
 // close through its frame). Under it window events run as under any modal
 // box of the program, so the windows repaint, and the program is busy
 // (BusyScope, lifetime.h): the gate holds every user action until the call
-// is over. One call at a time: the work is the only code that runs beside
+// is over, and the input made on the other windows (Gate::holdInputBeside). One call at a time: the work is the only code that runs beside
 // the user-interface thread, so what it touches is touched by one thread
 // at a time.
 #pragma once
