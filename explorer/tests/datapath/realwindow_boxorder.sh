@@ -61,7 +61,10 @@ d.flush()
 PY
 # The fill's pop-up shows only once the rows are there, after the input
 # was sent: the input came while the work ran.
-shows Form1 || fail "no progress pop-up after Enter and the close: the fill was over before them"
+# (Its rows may take long to come in, in a sanitized build above all.)
+popup=0
+for _ in 1 2 3 4 5 6; do shows Form1 && { popup=1; break; }; done
+[ "$popup" = 1 ] || fail "no progress pop-up after Enter and the close: the fill was over before them"
 until_gone Form1 120 || fail "the progress pop-up stayed"
 
 # The statement's box, after the fill; the main window is still there.

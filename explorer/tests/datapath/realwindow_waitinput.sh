@@ -66,11 +66,16 @@ wait_box() {
 }
 until_box() { for _ in $(seq 1 60); do [ -n "$(wait_box)" ] && return 0; sleep 0.05; done; return 1; }
 until_no_box() { for _ in $(seq 1 600); do [ -z "$(wait_box)" ] && return 0; sleep 0.05; done; return 1; }
-# settled NAME: a shot of the window once the grid stays the same.
+# settled NAME PREVIOUS: a shot of the window once the grid has changed
+# from the shot PREVIOUS and then stays the same.
 settled() {
-  shot "$1"
+  for _ in $(seq 1 300); do
+    shot "$1"
+    [ "$(ae "$1" "$2" "$grid_box")" -gt 0 ] && break
+    sleep 0.1
+  done
   for _ in $(seq 1 50); do
-    sleep 0.2
+    sleep 0.3
     shot "$1-next"
     [ "$(ae "$1" "$1-next" "$grid_box")" -eq 0 ] && return 0
     mv "$work/$1-next.png" "$work/$1.png"
@@ -82,10 +87,11 @@ settled() {
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" "$expander_x" "$db_y" click 1
 sleep 0.5
+shot empty
 xdotool mousemove --window "$main" "$table_x" "$b_y" click 1
-settled b
+settled b empty
 xdotool mousemove --window "$main" "$table_x" "$a_y" click 1
-settled a
+settled a b
 [ "$(ae a b "$grid_box")" -gt 200 ] || fail "the two tables look the same in the grid"
 
 # ---- 1. A click on the grid, then one on the tree, while the box is up ----
@@ -104,7 +110,7 @@ r=$(ae a under "$top_box")
 [ "$r" -le 20 ] || fail "a click on the grid took effect while the wait box was up ($r pixels differ)"
 kill -CONT "$server_pid"
 until_no_box || fail "the wait box stayed after the server went on"
-settled b-clicked
+settled b-clicked under
 r=$(ae b b-clicked "$top_box")
 [ "$r" -gt 20 ] || fail "the click on the grid made while the box was up did not reach the grid after the call"
 echo "a click on the grid made while the wait box was up took effect after the call, on the table then shown"
@@ -115,7 +121,7 @@ sleep 0.5
 [ -n "$(wait_box)" ] || fail "the wait box went while the server was stopped"
 kill -CONT "$server_pid"
 until_no_box || fail "the wait box stayed after the server went on"
-settled after
+settled after b-clicked
 r=$(ae a after "$grid_box")
 [ "$r" -le 50 ] || fail "the table clicked while the box was up did not open after the call ($r pixels differ from it)"
 echo "a click on the tree made while the wait box was up opened its table after the call"
