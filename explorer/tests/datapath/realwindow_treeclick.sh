@@ -47,11 +47,8 @@ xs_start_report kv_rtree rtree-pw
 # from 96 once open: big, t1, t2, ...), the grid's first row and id column.
 db_y=80 expander_x=31 table_x=66 big_y=96 t2_y=128 first_row_y=66 id_x=200
 table_box=100x14+40+89
-shot() { import -window "$main" "$work/$1.png"; [ -z "${KORVANE_SHOT_DIR:-}" ] || cp "$work/$1.png" "$KORVANE_SHOT_DIR/"; }
-colours() { convert "$work/$1.png" -crop "$2" +repage -format %k info:; }
-clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
 copied_first_row() {
-  printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true
+  mark_clipboard
   xdotool mousemove --window "$main" "$id_x" "$first_row_y" click 1
   sleep 0.3
   xdotool key ctrl+c

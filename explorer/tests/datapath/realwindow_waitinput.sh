@@ -50,13 +50,6 @@ xs_logon kv_rwait
 # kv_rwait, a, b), the grid's body.
 db_y=79 expander_x=31 table_x=68 a_y=96 b_y=112
 grid_box=600x520+180+42 top_box=600x60+180+42 cell_x=220 cell_y=82
-shot() { import -window "$main" "$work/$1.png"; }
-crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
-ae() {
-  crop "$1" "$3" box; crop "$2" "$3" box
-  local n; n=$(compare -metric AE "$work/$1-box.png" "$work/$2-box.png" null: 2>&1 || true)
-  echo "${n%% *}"
-}
 # wait_box: the id of the wait box (titled Korvane; no other box of
 # Korvane's is open meanwhile), or nothing.
 wait_box() {
