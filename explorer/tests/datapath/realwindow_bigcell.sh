@@ -9,7 +9,7 @@ source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_bigcell.sh BIN_DIR}
 command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh installs it)"; exit 1; }
 # A command that fails ends the test (set -e): say which.
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 big_statement="SELECT REPEAT('ab', 16777216)"
 big_bytes=33554432  # 'ab' 16777216 times

@@ -14,7 +14,7 @@ source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_boxorder.sh BIN_DIR
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import Xlib' 2>/dev/null \
   || { echo "missing: python3-xlib (scripts/install-deps.sh installs it)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 rows=1200000
 sql <<SQL

@@ -9,7 +9,7 @@
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_copy.sh BIN_DIR}"
 command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh installs it)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 sql <<'SQL'
 DROP DATABASE IF EXISTS kv_rcopy;

@@ -8,7 +8,7 @@
 #   realwindow_csvmouse.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_csvmouse.sh BIN_DIR}"
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 sql <<'SQL'
 DROP DATABASE IF EXISTS kv_csvmouse;

@@ -11,7 +11,7 @@
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_filter.sh BIN_DIR}"
 command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh installs it)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # 300 rows; qty runs 1..300 in an order that is not the ids', the names
 # come in three kinds.

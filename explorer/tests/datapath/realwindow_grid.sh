@@ -9,7 +9,7 @@
 source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_grid.sh BIN_DIR}"
 command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh installs it)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # 500 rows in an order that is not the ids': id = n * 7 mod 500 + 10, the
 # smallest (10) in row 1 of the result only by chance of nothing; one row

@@ -19,7 +19,7 @@ source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_reconnect.sh BIN_DI
 command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh installs it)"; exit 1; }
 command -v compare >/dev/null || { echo "missing: compare (imagemagick)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 dbserver=$(cd "$(dirname "$0")/../../../scripts" && pwd)/dbserver.sh
 [ -x "$dbserver" ] || { echo "missing: $dbserver"; exit 1; }

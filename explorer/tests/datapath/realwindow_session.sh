@@ -18,7 +18,7 @@ command -v xclip >/dev/null || { echo "missing: xclip (scripts/install-deps.sh i
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import Xlib' 2>/dev/null \
   || { echo "missing: python3-xlib (scripts/install-deps.sh installs it)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 rows=1000000
 sql <<SQL

@@ -16,7 +16,7 @@ source "$(dirname "$0")/xsession.sh" "${1:?usage: realwindow_waitinput.sh BIN_DI
 command -v compare >/dev/null || { echo "missing: compare (imagemagick)"; exit 1; }
 /usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "missing: python3-xlib (scripts/install-deps.sh installs it)"; exit 1; }
 set -E
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 server_pid=$(cat "$KORVANE_TESTDB_DIR/mysqld.pid")
 trap 'kill -CONT "$server_pid" 2>/dev/null || true; xs_cleanup' EXIT

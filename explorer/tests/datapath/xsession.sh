@@ -130,8 +130,10 @@ trap 'exit 1' USR1
 fail() {
   {
     echo "FAIL: $*"
+    # A path of this run's own: parallel runs keep each other's screenshot.
+    local shot_copy="${KORVANE_FAIL_SHOT:-${TMPDIR:-/tmp}/korvane-fail-$(basename "$0" .sh)-$xs_script.png}"
     timeout 20 import -window root "$work/fail.png" 2>/dev/null &&
-      cp "$work/fail.png" "${KORVANE_FAIL_SHOT:-/tmp/korvane-realwindow-fail.png}" || true
+      cp "$work/fail.png" "$shot_copy" && echo "screen at the failure: $shot_copy" || true
     cat "$work/korvane.log" 2>/dev/null || true
     if grep -q 'could not connect to display' "$work/korvane.log" 2>/dev/null; then
       for log in "$work"/xvfb-*.log; do echo "--- $log (DISPLAY=$DISPLAY)"; cat "$log"; done
