@@ -229,8 +229,10 @@ window() {  # window NAME: id of the visible window with that exact title
 # a pause, about as long as window waits: for a window that may stay only
 # a moment (the pop-up of a short fill), which window's 0.1 s steps miss.
 shows() {
+  local end=$((SECONDS + 20))
   for _ in $(seq 1 1000); do
     [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+    [ "$SECONDS" -lt "$end" ] || return 1
   done
   return 1
 }
@@ -283,10 +285,12 @@ xs_wait_menus() {
 # from the menu bar's left and waits until that menu is shown, so that the
 # keys that follow go to it.
 xs_open_menu() {
-  for _ in $(seq 1 100); do menu_shown || break; sleep 0.1; done  # the last menu is gone
+  local end=$((SECONDS + 10))
+  while menu_shown && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done  # the last menu is gone
   xs_focus "$main"
   xdotool mousemove --window "$main" "$1" 10 click 1
-  for _ in $(seq 1 100); do
+  end=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$end" ]; do
     menu_shown && return 0
     sleep 0.1
   done
