@@ -18,13 +18,8 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 rows=1200000
 sql <<SQL
-DROP DATABASE IF EXISTS kv_rbox;
-CREATE DATABASE kv_rbox;
-CREATE TABLE kv_rbox.big (id INT, name VARCHAR(20));
-INSERT INTO kv_rbox.big SELECT seq, CONCAT('row ', seq) FROM kv_rbox.seq_1_to_$rows;
-DROP USER IF EXISTS 'kv_rbox'@'127.0.0.1';
-CREATE USER 'kv_rbox'@'127.0.0.1' IDENTIFIED BY 'rbox-pw';
-GRANT SELECT ON kv_rbox.* TO 'kv_rbox'@'127.0.0.1';
+$(xs_big_table_sql kv_rbox $rows)
+$(xs_reader_sql kv_rbox rbox-pw)
 SQL
 
 xs_start_report kv_rbox rbox-pw

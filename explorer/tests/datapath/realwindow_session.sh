@@ -22,13 +22,8 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 rows=1000000
 sql <<SQL
-DROP DATABASE IF EXISTS kv_rsess;
-CREATE DATABASE kv_rsess;
-CREATE TABLE kv_rsess.big (id INT, name VARCHAR(20));
-INSERT INTO kv_rsess.big SELECT seq, CONCAT('row ', seq) FROM kv_rsess.seq_1_to_$rows;
-DROP USER IF EXISTS 'kv_rsess'@'127.0.0.1';
-CREATE USER 'kv_rsess'@'127.0.0.1' IDENTIFIED BY 'rsess-pw';
-GRANT SELECT ON kv_rsess.* TO 'kv_rsess'@'127.0.0.1';
+$(xs_big_table_sql kv_rsess $rows)
+$(xs_reader_sql kv_rsess rsess-pw)
 SQL
 
 xs_start_report kv_rsess rsess-pw

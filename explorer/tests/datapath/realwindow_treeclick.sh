@@ -16,17 +16,12 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 rows=600000
 sql <<SQL
-DROP DATABASE IF EXISTS kv_rtree;
-CREATE DATABASE kv_rtree;
-CREATE TABLE kv_rtree.big (id INT, name VARCHAR(20));
-INSERT INTO kv_rtree.big SELECT seq, CONCAT('row ', seq) FROM kv_rtree.seq_1_to_$rows;
+$(xs_big_table_sql kv_rtree $rows)
 CREATE TABLE kv_rtree.t1 (id INT, name VARCHAR(20)); INSERT INTO kv_rtree.t1 VALUES (1, 'only in t1');
 CREATE TABLE kv_rtree.t2 (id INT, name VARCHAR(20)); INSERT INTO kv_rtree.t2 VALUES (2, 'only in t2');
 CREATE TABLE kv_rtree.t3 (id INT, name VARCHAR(20)); INSERT INTO kv_rtree.t3 VALUES (3, 'only in t3');
 CREATE TABLE kv_rtree.t4 (id INT, name VARCHAR(20)); INSERT INTO kv_rtree.t4 VALUES (4, 'only in t4');
-DROP USER IF EXISTS 'kv_rtree'@'127.0.0.1';
-CREATE USER 'kv_rtree'@'127.0.0.1' IDENTIFIED BY 'rtree-pw';
-GRANT SELECT ON kv_rtree.* TO 'kv_rtree'@'127.0.0.1';
+$(xs_reader_sql kv_rtree rtree-pw)
 SET GLOBAL log_output = 'TABLE';
 SET GLOBAL general_log = 1;
 TRUNCATE mysql.general_log;

@@ -26,6 +26,25 @@ xs_cleanup() {
 trap xs_cleanup EXIT
 
 sql() { mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$KORVANE_TEST_USER" -p"$KORVANE_TEST_PASSWORD" "$@"; }
+# The SQL of a fresh database DB holding big (id INT, name VARCHAR(20)) with
+# ROWS rows (1, 'row 1') and so on: xs_big_table_sql DB ROWS
+xs_big_table_sql() {
+  cat <<SQL
+DROP DATABASE IF EXISTS $1;
+CREATE DATABASE $1;
+CREATE TABLE $1.big (id INT, name VARCHAR(20));
+INSERT INTO $1.big SELECT seq, CONCAT('row ', seq) FROM $1.seq_1_to_$2;
+SQL
+}
+# The SQL of a user named DB at 127.0.0.1 that may only read DB:
+# xs_reader_sql DB PASSWORD
+xs_reader_sql() {
+  cat <<SQL
+DROP USER IF EXISTS '$1'@'127.0.0.1';
+CREATE USER '$1'@'127.0.0.1' IDENTIFIED BY '$2';
+GRANT SELECT ON $1.* TO '$1'@'127.0.0.1';
+SQL
+}
 
 # A private home: settings and the component registry stay in it.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
