@@ -20,8 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a stop may take before the link is given up.
-constexpr auto kStopBound = std::chrono::seconds(1);
+// How long a stop may take before the link is given up. A KILL QUERY over
+// loopback or a LAN is answered within milliseconds; one unanswered this
+// long stays unanswered, and the caller has its window back in time.
+constexpr auto kStopBound = std::chrono::milliseconds(400);
 
 // What a stop connects with, and whom it stops.
 struct KeptLink {
@@ -61,8 +63,8 @@ void runStop(KeptLink target, std::shared_ptr<Stop> stop) {
   bool sent = false;
   if (MYSQL *link = mysql_init(nullptr)) {
     prepareLink(link);
-    // The option files may lengthen these; Q_fnCancel waits no longer
-    // than kStopBound in any case.
+    // The client library counts in whole seconds, and the option files may
+    // lengthen these; Q_fnCancel waits no longer than kStopBound in any case.
     const unsigned int seconds = 1;
     mysql_optionsv(link, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
     mysql_optionsv(link, MYSQL_OPT_READ_TIMEOUT, &seconds);

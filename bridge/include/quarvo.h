@@ -283,7 +283,7 @@ QUARVO_API int32_t Q_fnFieldCharset(int32_t NrC);
  * that waits on the link (Q_TrimitQuery with its store, Q_MyPing). May be
  * called from any thread at any time, also while that export runs; it is
  * the only export that may run beside another. It touches none of the
- * state above and blocks its caller for at most about one second.
+ * state above and blocks its caller for at most about 0.4 seconds.
  *
  * A logon under way is given up, and QUARVO_CANCEL_GIVEN_UP comes back at
  * once. The logon's call still runs until the client library is done with
@@ -303,7 +303,7 @@ QUARVO_API int32_t Q_fnFieldCharset(int32_t NrC);
  * stays usable: the next statement runs on it. QUARVO_CANCEL_STOPPED also
  * comes back when the call ended by itself meanwhile.
  *
- * When the call has not ended one second after Q_fnCancel began (the
+ * When the call has not ended 0.4 seconds after Q_fnCancel began (the
  * server does not answer the stop, or refused it), the link is given up:
  * its socket is shut down, the call returns at once as on a lost
  * connection (Q_TrimitQuery -1, Q_fnLastErrorCode 2013; Q_MyPing non-zero),

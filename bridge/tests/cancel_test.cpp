@@ -173,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Stoppable{"rows_coming_in", "SELECT seq, SLEEP(IF(seq = 2000000, 30, 0)) FROM seq_1_to_4000000"}),
     [](const auto &info) { return std::string(info.param.what); });
 
-// The server takes nothing more: the stop gets no answer, and after a
-// second the link is given up; the call ends as on a lost connection.
+// The server takes nothing more: the stop gets no answer, and the link is
+// given up soon enough that the caller is free again within half a second
+// of the cancel; the call ends as on a lost connection.
 TEST_F(CancelTest, NoAnswerGivesUpTheLink) {
   struct Case {
     const char *what;
@@ -196,7 +197,9 @@ TEST_F(CancelTest, NoAnswerGivesUpTheLink) {
     const auto t0 = Clock::now();
     EXPECT_EQ(Q_fnCancel(), QUARVO_CANCEL_LOST);
     EXPECT_EQ(call.wait_for(500ms), std::future_status::ready);
-    EXPECT_GE(secondsSince(t0), 0.9) << "given up before its second";
+    const double ended = secondsSince(t0);
+    EXPECT_LE(ended, 0.5) << "the call ended " << ended << " s after the cancel";
+    EXPECT_GE(ended, 0.2) << "given up before the stop had a chance";
     EXPECT_EQ(call.get(), c.refused);
     if (c.refused == QUARVO_REFUSED) {
       EXPECT_EQ(Q_fnLastErrorCode(), 2013);
@@ -210,6 +213,27 @@ TEST_F(CancelTest, NoAnswerGivesUpTheLink) {
     EXPECT_EQ(connectBridge(TestDb::password()), 1);
     EXPECT_EQ(scalar("SELECT 'again'"), "again");
   }
+}
+
+// A stop answered late, but in time (a slow network: the relay holds every
+// byte for a while): the server stops the statement and the link goes on.
+TEST_F(CancelTest, AStopAnsweredLateKeepsTheLink) {
+  Relay relay;
+  ASSERT_EQ(Q_fnConecteaza(TestDb::host().c_str(), TestDb::user().c_str(), TestDb::password().c_str(), relay.port()),
+            1);
+  const std::string id = connectionId();
+  auto statement = std::async(std::launch::async, [] { return Q_TrimitQuery("SELECT SLEEP(30)"); });
+  ASSERT_TRUE(waitForState(id, "User sleep"));
+  relay.freeze();
+  auto cancelled = std::async(std::launch::async, [] { return Q_fnCancel(); });
+  std::this_thread::sleep_for(150ms);
+  relay.thaw();
+  EXPECT_EQ(cancelled.get(), QUARVO_CANCEL_STOPPED);
+  EXPECT_EQ(statement.get(), QUARVO_REFUSED);
+  EXPECT_EQ(Q_fnLastErrorCode(), 1317);
+  EXPECT_EQ(connectionId(), id) << "the same link";
+  EXPECT_EQ(Q_fnClose(), 1);
+  ASSERT_EQ(connectBridge(TestDb::password()), 1);
 }
 
 // A host that takes the connection and never speaks: the logon is given

@@ -1,7 +1,8 @@
 // The database tree: the server as root, its databases, their tables; read
 // at logon and again on a refresh.
-#include <QListWidget>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QListWidget>
 #include <QSet>
 #include <QStyle>
 #include <optional>
@@ -41,6 +42,12 @@ struct TreeState {
   QSet<QString> expandedDatabases;
   std::optional<QStringList> selected;  // none: nothing selected; empty: the root
 };
+
+// The root's font while the link is known to be gone.
+QFont lostLinkFont(QFont font) {
+  font.setItalic(true);
+  return font;
+}
 
 TreeState rememberTree(const toolkit::TreeViewControl *tree) {
   TreeState state;
@@ -101,9 +108,7 @@ void frmMain::readTreeKeepingState() {
 void frmMain::markLinkLost(const QString &reason) {
   QTreeWidgetItem *root = Tree->node(1);
   if (!root) return;
-  QFont font = root->font(0);
-  font.setItalic(true);
-  root->setFont(0, font);
+  root->setFont(0, lostLinkFont(root->font(0)));
   root->setForeground(0, Tree->palette().brush(QPalette::Disabled, QPalette::Text));
   root->setIcon(0, Tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
   root->setToolTip(0, QStringLiteral("The connection to %1 was lost: %2\nCtrl+R reconnects.")
@@ -150,6 +155,9 @@ void frmMain::LoadTree(const int32_t &NrR, const int32_t &NrC) {
   Tree->clearNodes();
   List1->clear();
   QTreeWidgetItem *current = Tree->addNode({}, QStringLiteral("R"), CurrentHost);
+  // The lost link's italic loaded now: its first use loads a font, which
+  // would hold up the window just when a Cancel has given up the link.
+  (void)QFontMetrics(lostLinkFont(current->font(0))).height();
 
   QString previous;
   QString lastKey;

@@ -141,7 +141,7 @@ Session::Sent Session::send(const QByteArray &statement) {
   lastSendSeconds_ = double(clock.nsecsElapsed()) / 1e9;
   // The link was given up even if the statement made it to its end.
   if (sent.stop == QUARVO_CANCEL_LOST && sent.result == QUARVO_SENT)
-    emit linkLost(QStringLiteral("The server did not answer Cancel within a second; the link was given up."));
+    emit linkLost(QStringLiteral("The server did not answer Cancel; the link was given up."));
   switch (sent.result) {
     case QUARVO_SENT:
       return Sent::Accepted;

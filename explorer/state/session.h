@@ -12,7 +12,7 @@
 // while that thread waits (toolkit/waitbox.h): after half a second under a
 // box with Cancel. Cancel stops a statement on the server (the statement
 // is then refused with the server's reason), gives up a logon, and gives
-// up a link whose server does not answer the stop within a second.
+// up a link whose server does not answer the stop within 0.4 s.
 #pragma once
 
 #include <QObject>

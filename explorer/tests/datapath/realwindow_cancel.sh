@@ -10,10 +10,12 @@
 #    Query is not send successful !" follows, the server's process list no
 #    longer shows the statement, and the next statement runs on the same
 #    link (same connection id) and fills the grid.
-# 2. The server stopped (SIGSTOP) under a click on a table: the box, Cancel,
-#    the box gone once the stop's second is up, the tree's root marked;
-#    the server continued (SIGCONT), Ctrl+R logs on again, the root is
-#    unmarked and a click on the table fills the grid.
+# 2. The server stopped (SIGSTOP) under a click on a table: the box, Cancel
+#    (Escape); within half a second of it the box is gone, the tree's root
+#    is marked and a click made then on the tree (the root collapsed) takes
+#    effect (measured by polling the screen every few milliseconds); the
+#    server continued (SIGCONT), Ctrl+R logs on again, the root is unmarked
+#    and a click on the table fills the grid.
 #   realwindow_cancel.sh BIN_DIR
 # The test server is stopped for a few seconds: this test runs alone
 # (RUN_SERIAL), and the server is continued whatever ends the script.
@@ -44,7 +46,7 @@ xs_start_report kv_rcancel rcancel-pw
 
 # Places in this window (as in realwindow_reconnect.sh): the tree's rows,
 # the root's row, the grid's body.
-db_y=75 expander_x=31 table_x=66 table_y=89
+db_y=75 expander_x=31 table_x=66 table_y=89 root_expander_x=11 root_y=48
 root_box=170x14+2+40
 grid_box=600x520+180+42
 root_shot() { import -window root -crop 800x600+0+0 +repage "$work/$1.png"; }
@@ -170,12 +172,63 @@ sleep 1.2
 box=$(wait_box)
 [ -n "$box" ] || fail "no box 1.2 s after a click on the table of a stopped server"
 xdotool windowfocus --sync "$box"
-pressed=$(now_ms)
-xdotool key Escape
-for _ in $(seq 1 100); do viewable "$box" || break; sleep 0.05; done
-took=$(($(now_ms) - pressed))
-viewable "$box" && fail "the box stayed after Cancel with the server stopped"
-echo "server stopped: the box went $took ms after Cancel"
+# Escape through XTEST; then, every 2 ms: is the box gone, the root marked
+# (its row differs from before)? Once both, a click on the root's expander,
+# and the time until the tree below the root changes (it empties). Prints
+# the milliseconds from Escape to the box gone and the root marked, and to
+# the click's effect.
+read -r marked usable < <(/usr/bin/python3 - "$main" "$box" "$root_expander_x" "$root_y" <<'PY'
+import sys, time
+from Xlib import X, XK, display
+from Xlib.ext import xtest
+d = display.Display()
+root = d.screen().root
+main = d.create_resource_object("window", int(sys.argv[1]))
+box = d.create_resource_object("window", int(sys.argv[2]))
+at = root.translate_coords(main, 0, 0)
+def pixels(x, y, w, h):
+    return root.get_image(at.x + x, at.y + y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+def box_gone():
+    try:
+        return box.get_attributes().map_state != X.IsViewable
+    except Exception:  # destroyed
+        return True
+expander_x, expander_y = (int(a) for a in sys.argv[3:5])
+root_row = lambda: pixels(2, 40, 170, 14)
+below_root = lambda: pixels(2, 60, 170, 200)
+root_before = root_row()
+escape = d.keysym_to_keycode(XK.string_to_keysym("Escape"))
+t0 = time.monotonic()
+xtest.fake_input(d, X.KeyPress, escape)
+xtest.fake_input(d, X.KeyRelease, escape)
+d.sync()
+ms = lambda: round((time.monotonic() - t0) * 1000)
+while not (box_gone() and root_row() != root_before):
+    if time.monotonic() - t0 > 5:
+        print("never never"); sys.exit()
+    time.sleep(0.002)
+marked = ms()
+tree_before = below_root()
+xtest.fake_input(d, X.MotionNotify, x=at.x + expander_x, y=at.y + expander_y)
+xtest.fake_input(d, X.ButtonPress, 1)
+xtest.fake_input(d, X.ButtonRelease, 1)
+d.sync()
+while below_root() == tree_before:
+    if time.monotonic() - t0 > 5:
+        print(marked, "never"); sys.exit()
+    time.sleep(0.002)
+print(marked, ms())
+PY
+)
+[ -n "$usable" ] || fail "no measurement after Cancel with the server stopped"
+[ "$marked" != never ] || fail "the box stayed, or the root was not marked, 5 s after Cancel with the server stopped"
+[ "$usable" != never ] || fail "a click on the tree did nothing after Cancel with the server stopped"
+echo "server stopped: $marked ms after Cancel the box was gone and the root marked; a click made then took effect $usable ms after Cancel"
+[ "$usable" -le 500 ] || fail "Korvane was usable again only $usable ms after Cancel, later than 0.5 s"
+# The root expanded again, for the clicks below (after the double-click
+# time).
+sleep 1
+xdotool mousemove --window "$main" "$root_expander_x" "$root_y" click 1
 sleep 0.5
 [ -z "$(wait_box)" ] || fail "a box after the link was given up"
 shot lost
