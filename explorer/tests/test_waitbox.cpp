@@ -6,10 +6,13 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -125,6 +128,39 @@ TEST(WaitBox, InputBesideTheBoxIsDeliveredAfterTheCall) {
   EXPECT_TRUE(isIdle());
 }
 
+// Clicks on two views of one window under one box: each press and release
+// keeps its own place, so each view takes its click on its own item (a
+// release held without its place landed where the next click was made).
+TEST(WaitBox, ClicksOnTwoViewsUnderOneBoxEachHitTheirItem) {
+  QWidget window;
+  auto *layout = new QHBoxLayout(&window);
+  auto *table = new QTableWidget(5, 2);
+  auto *tree = new QTreeWidget;
+  layout->addWidget(table);
+  layout->addWidget(tree);
+  for (const char *name : {"one", "two"}) tree->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+  window.resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QStringList clicked;
+  QObject::connect(table, &QTableWidget::cellClicked, [&](int row, int) { clicked << QStringLiteral("cell %1").arg(row); });
+  QObject::connect(tree, &QTreeWidget::itemClicked, [&](QTreeWidgetItem *item) { clicked << item->text(0); });
+  const QPoint cell = table->viewport()->mapTo(&window, table->visualRect(table->model()->index(1, 0)).center());
+  const QPoint two = tree->viewport()->mapTo(&window, tree->visualItemRect(tree->topLevelItem(1)).center());
+  QTimer::singleShot(700, [&] {
+    QWindow *w = window.windowHandle();
+    QTest::mouseClick(w, Qt::LeftButton, {}, cell);
+    QTest::mouseMove(w, two);
+    QTest::mouseClick(w, Qt::LeftButton, {}, two);
+    QTest::mouseMove(w, QPoint(1, 1));
+  });
+  RunWhileWaiting({QStringLiteral("SELECT SLEEP(2)"), [] { std::this_thread::sleep_for(1200ms); }, {}});
+  EXPECT_EQ(clicked, QStringList()) << "a click took effect under the box";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicked.join(u',').toStdString(), "cell 1,two");
+  EXPECT_TRUE(isIdle());
+}
+
 // Each way to press Cancel asks the work to end; the call is over as soon
 // as the work has ended.
 TEST(WaitBox, CancelByButtonEscapeOrFrameEndsTheWork) {
@@ -197,3 +233,4 @@ TEST(WaitBox, WorkLetGoEndsTheWaitAtOnce) {
 }
 
 }  // namespace
+

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -22,22 +24,41 @@ struct Raised {
   ~Raised() { flag = before; }
 };
 
-// A copy of `event` to deliver later. A mouse or wheel event is made
-// afresh: a clone shares its touch points with the pointing device, whose
-// next input moves them.
-std::unique_ptr<QEvent> copyOfInput(const QEvent *event) {
-  std::unique_ptr<QInputEvent> copy;
+// What makes `event` again, to deliver later. A mouse or a wheel event is
+// made afresh only then, from its values: such an event shares its point
+// with the pointing device until the device's next event is made, which
+// overwrites the point's global position and state (a release kept under
+// the box would take the place of the next click, and land off its item).
+// Made just before it is sent, nothing is made between. (A device gone
+// meanwhile, unplugged, leaves the event to the primary one.)
+std::function<std::unique_ptr<QEvent>()> remake(const QEvent *event) {
+  const auto deviceOf = [](const QPointerEvent *e) { return QPointer<const QPointingDevice>(e->pointingDevice()); };
+  const auto still = [](const QPointer<const QPointingDevice> &device) {
+    return device ? device.data() : QPointingDevice::primaryPointingDevice();
+  };
   if (const auto *m = dynamic_cast<const QMouseEvent *>(event)) {
-    copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(), m->button(),
-                                         m->buttons(), m->modifiers(), m->pointingDevice());
-  } else if (const auto *w = dynamic_cast<const QWheelEvent *>(event)) {
-    copy = std::make_unique<QWheelEvent>(w->position(), w->globalPosition(), w->pixelDelta(), w->angleDelta(), w->buttons(),
-                                         w->modifiers(), w->phase(), w->inverted(), w->source(), w->pointingDevice());
-  } else {
-    return std::unique_ptr<QEvent>(event->clone());
+    return [type = m->type(), position = m->position(), scene = m->scenePosition(), global = m->globalPosition(),
+            button = m->button(), buttons = m->buttons(), modifiers = m->modifiers(), device = deviceOf(m), still,
+            timestamp = m->timestamp()] {
+      auto made =
+          std::make_unique<QMouseEvent>(type, position, scene, global, button, buttons, modifiers, still(device));
+      made->setTimestamp(timestamp);
+      return std::unique_ptr<QEvent>(std::move(made));
+    };
   }
-  copy->setTimestamp(static_cast<const QInputEvent *>(event)->timestamp());
-  return copy;
+  if (const auto *w = dynamic_cast<const QWheelEvent *>(event)) {
+    return [position = w->position(), global = w->globalPosition(), pixels = w->pixelDelta(), angle = w->angleDelta(),
+            buttons = w->buttons(), modifiers = w->modifiers(), phase = w->phase(), inverted = w->inverted(),
+            source = w->source(), device = deviceOf(w), still, timestamp = w->timestamp()] {
+      auto made = std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons, modifiers, phase, inverted,
+                                                source, still(device));
+      made->setTimestamp(timestamp);
+      return std::unique_ptr<QEvent>(std::move(made));
+    };
+  }
+  // Keys and closes hold no points: a clone stays as it was.
+  std::shared_ptr<const QEvent> kept(event->clone());
+  return [kept] { return std::unique_ptr<QEvent>(kept->clone()); };
 }
 
 }  // namespace
@@ -74,7 +95,7 @@ void Gate::run() {
       // frame does: holdBackClose takes it to the gate).
       HeldInput next = std::move(heldInput_.front());
       heldInput_.pop_front();
-      if (next.receiver) QCoreApplication::sendEvent(next.receiver, next.event.get());
+      if (next.receiver) QCoreApplication::sendEvent(next.receiver, next.make().get());
     } else {
       break;
     }
@@ -100,7 +121,7 @@ bool Gate::holdInput(QObject *receiver, QEvent *event) {
     return false;
   }
   if (receiver == inputBox_->windowHandle()) return false;  // the box's own: Cancel, Escape, its frame
-  heldInput_.push_back({receiver, copyOfInput(event)});
+  heldInput_.push_back({receiver, remake(event)});
   if (event->type() == QEvent::Close) event->ignore();  // the window stays until the close is delivered
   if (event->type() == QEvent::MouseButtonPress) {  // the box stays in front, as a modal one does
     inputBox_->raise();

@@ -74,8 +74,8 @@ private:
     std::function<void()> action;
   };
   struct HeldInput {
-    QPointer<QObject> receiver;  // the window it was aimed at
-    std::unique_ptr<QEvent> event;
+    QPointer<QObject> receiver;                     // the window it was aimed at
+    std::function<std::unique_ptr<QEvent>()> make;  // the event, made afresh for its delivery
   };
   void postWakeUp();
 

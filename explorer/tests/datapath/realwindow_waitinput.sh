@@ -7,7 +7,8 @@
 #    gates): under the box it does not touch the grid; once the server goes
 #    on, it selects in the table then shown; a click on another table of
 #    the tree: once the server goes on, the first table's rows come in,
-#    then the clicked table opens;
+#    then the clicked table opens; both under one box, a click on the grid
+#    and then one on the other table: that table opens after the call;
 # 2. while the box is up, the main window is closed through its frame
 #    (WM_DELETE_WINDOW): after the call and the fill, the program ends with
 #    status 0.
@@ -118,6 +119,28 @@ settled after b-clicked
 r=$(ae a after "$grid_box")
 [ "$r" -le 50 ] || fail "the table clicked while the box was up did not open after the call ($r pixels differ from it)"
 echo "a click on the tree made while the wait box was up opened its table after the call"
+
+# Both under one box: a click on the grid, then one on the other table.
+stopped_click_on_b
+xdotool mousemove --window "$main" "$cell_x" "$cell_y" click 1
+sleep 0.5
+xdotool mousemove --window "$main" "$table_x" "$a_y" click 1
+sleep 0.5
+[ -n "$(wait_box)" ] || fail "the wait box went while the server was stopped"
+kill -CONT "$server_pid"
+until_no_box || fail "the wait box stayed after the server went on"
+for _ in $(seq 1 100); do
+  shot both
+  [ "$(ae a both "$grid_box")" -le 50 ] && break
+  sleep 0.1
+done
+r=$(ae a both "$grid_box")
+[ "$r" -le 50 ] || fail "after a click on the grid and one on the tree under one box, the clicked table did not open ($r pixels differ from it)"
+sleep 1
+shot both-later
+r=$(ae a both-later "$grid_box")
+[ "$r" -le 50 ] || fail "after a click on the grid and one on the tree under one box, the grid did not stay on the clicked table ($r pixels differ from it)"
+echo "a click on the grid and then one on the tree, made under one wait box: the clicked table opened after the call"
 
 # ---- 2. A close through the frame while the box is up ---------------------
 stopped_click_on_b
