@@ -5,10 +5,13 @@
 // gate), then the view is painted, and the wall time of the worst of
 // REPEAT presses is printed. Typing only restarts the pause: the boxes
 // are applied once typing pauses (FilterRow::PauseMs) or on Enter, whose
-// times are printed apart. Goal: no typing key above 50 ms, whatever the
-// number of rows.
+// times are printed apart, as are a header click's sort of every row and
+// of the rows a filter shows. The id box's condition keeps the first half
+// of the rows, whatever their number. Goal: no key above 50 ms, whatever
+// the number of rows.
 //
 //   bench_grid_filter_keys [ROWS] [REPEAT]
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -40,11 +43,30 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     view->viewport()->repaint();
   };
+  const QString half = QStringLiteral("<%1").arg(rows / 2 + 1);  // ids 1 .. rows / 2
+  const QByteArray halfText = half.toUtf8();
+  // A click on a column's header, as the user makes it: through the
+  // event delivery and the gate to the sort.
+  const auto clickHeader = [&](int column) {
+    QHeaderView *header = lv.reportView()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->viewport()->height() / 4));
+    settle();
+  };
 
-  double worstTyping = 0;
-  const auto report = [&](const char *what, double ms, bool typing) {
-    std::printf("  %-44s %9.2f\n", what, ms);
-    if (typing) worstTyping = std::max(worstTyping, ms);
+  // A sort of every row and back, before any filter.
+  double sortAll = 0, unsortAll = 0;
+  for (int i = 0; i < repeat; ++i) {
+    sortAll = std::max(sortAll, millis([&] { clickHeader(2); }));  // ascending
+    clickHeader(2);                                                  // descending
+    unsortAll = std::max(unsortAll, millis([&] { clickHeader(2); }));  // the stored order
+  }
+  if (lv.model()->sortColumn() != -1) return std::printf("the header clicks did not sort\n"), 1;
+
+  double worstKey = 0;
+  const auto report = [&](const char *what, double ms, bool key) {
+    std::printf("  %-48s %9.2f\n", what, ms);
+    if (key) worstKey = std::max(worstKey, ms);
   };
 
   double open = 0;
@@ -66,7 +88,7 @@ int main(int argc, char **argv) {
     int column;
     const char *text;
   } typed[] = {
-      {"typing \"<2000000\" in the id box", 0, "<2000000"},
+      {"typing the id box's condition", 0, halfText.constData()},
       {"typing \"word 12\" in the word box", 1, "word 12"},
       {"typing \"another\" in the box for any column", GridFilter::AnyColumn, "another"},
   };
@@ -101,40 +123,58 @@ int main(int argc, char **argv) {
   report("Tab, Shift+Tab", tab, true);
 
   // What typing leads to: the three boxes applied after the pause, or at
-  // once on Enter; Escape shows every row again.
-  for (int c : {0, 1, GridFilter::AnyColumn}) row->box(c)->clear();
-  row->apply();
-  QTest::keyClicks(row->box(0), "<2000000");
-  report("the pause's apply, id box \"<2000000\"", millis([&] {
-           while (lv.model()->rowCount() == rows) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-           settle();
-         }) - toolkit::FilterRow::PauseMs,
-         false);
-  std::printf("    (%d of %d rows shown)\n", lv.model()->rowCount(), rows);
-  QTest::keyClicks(row->box(GridFilter::AnyColumn), "another");
-  report("Enter: id \"<2000000\" and any column \"another\"", millis([&] {
-           QTest::keyClick(row->box(GridFilter::AnyColumn), Qt::Key_Return);
-           settle();
-         }),
-         false);
-  std::printf("    (%s)\n", row->countText().toUtf8().constData());
-  view->setCurrentIndex(lv.model()->index(10, 2));
-  report("Exclude this value (the note column)", millis([&] {
-           lv.quickFilter(view->currentIndex(), true);
-           settle();
-         }),
-         false);
-  std::printf("    (%s)\n", row->countText().toUtf8().constData());
-  report("a header click: sort the rows shown by note", millis([&] {
-           lv.model()->sort(2, Qt::DescendingOrder);
-           settle();
-         }),
-         false);
-  report("Escape (every row again)", millis([&] {
-           QTest::keyClick(row->box(GridFilter::AnyColumn), Qt::Key_Escape);
-           settle();
-         }),
-         false);
-  std::printf("worst typing key: %.2f ms (goal: 50 ms)\n", worstTyping);
+  // once on Enter; a quick filter, a sort of the rows shown; Escape shows
+  // every row again. Each the worst of REPEAT rounds.
+  bool applied = false;
+  QObject::connect(row, &toolkit::FilterRow::applyRequested, [&] { applied = true; });
+  double pause = 0, enter = 0, exclude = 0, sortShown = 0, escape = 0;
+  QString afterPause, afterEnter, afterExclude;
+  for (int i = 0; i < repeat; ++i) {
+    row->close();
+    view->setFocus();
+    view->setCurrentIndex(lv.model()->index(rows / 4, 0));
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    // The pause's apply runs from its timer's event, through the gate.
+    applied = false;
+    QTest::keyClicks(row->box(0), half);
+    pause = std::max(pause, millis([&] {
+                       while (!applied) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                       settle();
+                     }) - toolkit::FilterRow::PauseMs);
+    afterPause = row->countText();
+    QTest::keyClicks(row->box(GridFilter::AnyColumn), "another");
+    enter = std::max(enter, millis([&] {
+                       QTest::keyClick(row->box(GridFilter::AnyColumn), Qt::Key_Return);
+                       settle();
+                     }));
+    afterEnter = row->countText();
+    view->setCurrentIndex(lv.model()->index(10, 2));
+    exclude = std::max(exclude, millis([&] {
+                         lv.quickFilter(view->currentIndex(), true);
+                         settle();
+                       }));
+    afterExclude = row->countText();
+    sortShown = std::max(sortShown, millis([&] { clickHeader(2); }));
+    escape = std::max(escape, millis([&] {
+                        QTest::keyClick(row->box(GridFilter::AnyColumn), Qt::Key_Escape);
+                        settle();
+                      }));
+    clickHeader(2);
+    clickHeader(2);  // the stored order again
+  }
+  std::printf("keys that apply the boxes or drop them:\n");
+  report("the pause's apply: the id box's condition", pause, true);
+  std::printf("    (%s)\n", afterPause.toUtf8().constData());
+  report("Enter: the id box and any column \"another\"", enter, true);
+  std::printf("    (%s)\n", afterEnter.toUtf8().constData());
+  report("Escape (every row again)", escape, true);
+  std::printf("not keys:\n");
+  report("Exclude this value (the note column)", exclude, false);
+  std::printf("    (%s)\n", afterExclude.toUtf8().constData());
+  report("a header click: sort every row by note", sortAll, false);
+  report("a header click: every row back in stored order", unsortAll, false);
+  report("a header click: sort the rows shown by note", sortShown, false);
+  std::printf("worst key: %.2f ms (goal: 50 ms)\n", worstKey);
   return 0;
 }
