@@ -44,7 +44,6 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTreeView>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <chrono>
@@ -208,7 +207,7 @@ int childFill(const bench::Options &o, int argc, char **argv) {
   }
   const double popupSeconds = secondsSince(t0);
 
-  QTreeView *view = controls(main).ListView->reportView();
+  toolkit::ReportView *view = controls(main).ListView->reportView();
   QScrollBar *bar = view->verticalScrollBar();
   view->viewport()->repaint();
   t0 = Clock::now();

@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
@@ -37,7 +36,7 @@ int main(int argc, char **argv) {
   ListViewControl lv;
   if (!bench::showKeyGrid(lv, ListViewControl::Report, rows, repeat)) return 1;
   lv.model()->setColumnKind(0, toolkit::ColumnKind::Number);
-  QTreeView *view = lv.reportView();
+  toolkit::ReportView *view = lv.reportView();
   toolkit::FilterRow *row = lv.filterRow();
   const auto settle = [&] {
     QCoreApplication::processEvents();

@@ -7,7 +7,6 @@
 //
 //   bench_grid_keys [ROWS] [REPEAT]
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 

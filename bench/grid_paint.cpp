@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -85,7 +84,7 @@ int main(int argc, char **argv) {
   ListViewControl lv;
   lv.resize(960, 600);
   lv.show();
-  QTreeView *view = lv.reportView();
+  toolkit::ReportView *view = lv.reportView();
 
   for (const std::string &size : sizes) {
     const size_t bytes = parseSize(size);

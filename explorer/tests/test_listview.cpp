@@ -69,7 +69,7 @@ TEST(ListView, FourModesOverOneModelOnlyTheShownViewHoldsIt) {
       EXPECT_TRUE(list->uniformItemSizes());
     }
   }
-  EXPECT_TRUE(lv.reportView()->uniformRowHeights());
+  EXPECT_TRUE(lv.reportView()->verticalHeader()->isHidden()) << "the report view shows no row header";
   EXPECT_TRUE(lv.autoFillBackground());
 }
 
@@ -260,6 +260,44 @@ TEST(ListView, RowsStayOneLineHighWhateverTheCell) {
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 3; ++c) EXPECT_EQ(g.cellRect(r, c).height(), oneLine) << r << "," << c;
   }
+}
+
+// Every row is as tall as the delegate asks for the cells of the first
+// row shown, with grid lines a pixel more, after whatever changed the rows:
+// a fill, a sort, a filter and its end.
+TEST(ListView, RowsAreAsTallAsTheFirstRowsCellsAsk) {
+  Grid g({{gridtest::Null, "name", "1"}, {"2", "gjpq_", "x"}, {"3", "other", "y"}});
+  auto *view = g.view();
+  const auto asked = [&] {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    int height = 0;
+    for (int c = 0; c < 3; ++c)
+      height = std::max(height, view->itemDelegate()->sizeHint(option, g.lv.model()->index(0, c)).height());
+    return height;
+  };
+  const auto expectRowsAsAsked = [&](const char *after) {
+    QApplication::processEvents();
+    const int height = asked();
+    ASSERT_GT(height, QFontMetrics(view->font()).height()) << after;
+    for (int r = 0; r < g.lv.model()->rowCount(); ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(g.cellRect(r, c).height(), height) << after << ": " << r << "," << c;
+  };
+  expectRowsAsAsked("the fill");
+  const int withLines = g.cellRect(0, 0).height();
+  g.lv.model()->sort(1, Qt::DescendingOrder);
+  expectRowsAsAsked("a sort");
+  toolkit::RowBits keep{0b110};
+  g.lv.model()->setFilter(&keep);
+  expectRowsAsAsked("a filter");
+  g.lv.model()->setFilter(nullptr);
+  expectRowsAsAsked("the filter's end");
+  g.lv.clearItems();
+  g.lv.setGridLines(false);
+  g.fill({{"1", "2", "3"}, {"4", "5", "6"}});
+  expectRowsAsAsked("a fill without grid lines");
+  EXPECT_EQ(g.cellRect(0, 0).height(), withLines - 1) << "grid lines take a pixel row of their own";
 }
 
 TEST(ListView, CtrlCCopiesTheSelectedRowsWholeAsTabSeparatedText) {

@@ -19,7 +19,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
@@ -35,35 +34,6 @@
 namespace toolkit {
 
 // ---- The control --------------------------------------------------------------
-
-// A view without type-ahead: a typed letter or a space would search the
-// whole column for a row starting with it, a cost that grows with the rows
-// (0.65 s a key at 4,000,000). Finding is the find bar's.
-template <class View>
-class ViewWithoutTypeAhead : public View {
-public:
-  void keyboardSearch(const QString &) override {}
-};
-
-// The report view's Left and Right move the current cell to the column
-// before or after it, as the columns are shown (the whole row stays
-// selected), and scroll to it; what names a cell (View value…, the
-// viewer) takes that one.
-class ReportView : public ViewWithoutTypeAhead<QTreeView> {
-protected:
-  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-    const QModelIndex current = currentIndex();
-    if ((action != MoveLeft && action != MoveRight) || !current.isValid())
-      return QTreeView::moveCursor(action, modifiers);
-    const QHeaderView *h = header();
-    const int step = action == MoveLeft ? -1 : 1;
-    for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step) {
-      const int column = h->logicalIndex(v);
-      if (!h->isSectionHidden(column)) return current.siblingAtColumn(column);
-    }
-    return current;
-  }
-};
 
 // Grid lines of the report view: a cell's right and bottom edge. The
 // lines take a row and a column of pixels of their own, below and right of
@@ -98,13 +68,12 @@ ListViewControl::ListViewControl(QWidget *parent)
       model_(new GridModel(this)),
       stack_(new QStackedWidget(this)),
       icons_(new ViewWithoutTypeAhead<QListView>),
-      report_(new ReportView),
+      filterHeader_(new FilterHeader),
+      report_(new ReportView(filterHeader_)),
       gridDelegate_(new GridLinesDelegate(this)),
       findBar_(new FindBar(this)),
-      filterHeader_(new FilterHeader),
       finder_(*model_) {
   setAutoFillBackground(true);  // an opaque control: its repaints stay its own
-  report_->setHeader(filterHeader_);
   filterRow_ = new FilterRow(*model_, filterHeader_, this);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -137,17 +106,12 @@ ListViewControl::ListViewControl(QWidget *parent)
   iconsDelegate->minimumChars = 24;
   icons_->setItemDelegate(iconsDelegate);
 
-  report_->setRootIsDecorated(false);
-  report_->setItemsExpandable(false);
-  report_->setUniformRowHeights(true);
   report_->header()->setStretchLastSection(false);
   report_->setItemDelegate(gridDelegate_);
   report_->header()->setSectionsClickable(true);
   connect(report_->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { userAction(this, [this, column] { sortByHeader(column); }); });
-  // A double-click on a header's edge fits the column by the rows in view
-  // (the tree view's own fit would measure up to a thousand rows more).
-  disconnect(report_->header(), &QHeaderView::sectionHandleDoubleClicked, report_, nullptr);
+  // A double-click on a header's edge fits the column by the rows in view.
   connect(report_->header(), &QHeaderView::sectionHandleDoubleClicked, this,
           [this](int column) { userAction(this, [this, column] { fitColumn(column); }); });
   connect(report_->header(), &QHeaderView::sectionResized, this, [this](int column) { keepColumnWidth(column); });
@@ -333,15 +297,15 @@ void ListViewControl::keepColumnWidth(int column) {
 int ListViewControl::fittedWidth(int column) const {
   int width = report_->header()->sectionSizeHint(column);
   const QRect area = report_->viewport()->rect();
-  const QModelIndex top = report_->indexAt(area.topLeft());
-  if (!top.isValid()) return width;
+  const int top = report_->rowAt(area.top());
+  if (top < 0) return width;
+  const int below = report_->rowAt(area.bottom());
+  const int bottom = below < 0 ? model_->rowCount() - 1 : below;
   QStyleOptionViewItem option;
   option.initFrom(report_);
   option.font = report_->font();
-  for (QModelIndex i = model_->index(top.row(), column); i.isValid(); i = report_->indexBelow(i)) {
-    if (report_->visualRect(i).top() > area.bottom()) break;
-    width = std::max(width, report_->itemDelegate()->sizeHint(option, i).width());
-  }
+  for (int row = top; row <= bottom; ++row)
+    width = std::max(width, report_->itemDelegate()->sizeHint(option, model_->index(row, column)).width());
   return width;
 }
 
@@ -377,9 +341,8 @@ void ListViewControl::setSubItem(int row, int subItem, std::string_view text) {
 
 void ListViewControl::setFullRowSelect(bool on) {
   fullRowSelect_ = on;
-  report_->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
   // The focus frame marks the current cell, not the whole row.
-  report_->setAllColumnsShowFocus(false);
+  report_->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 bool ListViewControl::fullRowSelect() const { return fullRowSelect_; }
 

@@ -12,13 +12,13 @@
 #include "grid/gridfind.h"
 #include "grid/gridmodel.h"
 #include "grid/rowwriters.h"
+#include "toolkit/reportview.h"
 
 class QMenu;
 class QLineEdit;
 class QShortcut;
 class QStackedWidget;
 class QListView;
-class QTreeView;
 class QAbstractItemView;
 class QAbstractItemModel;
 class QModelIndex;
@@ -56,7 +56,7 @@ public:
 
   // The view showing the current mode (for tests and benchmarks).
   QAbstractItemView *currentView() const;
-  QTreeView *reportView() const { return report_; }
+  ReportView *reportView() const { return report_; }
 
   // A click on a column header sorts by it: ascending, then descending,
   // then back to the result's order; the header shows the direction. A
@@ -180,7 +180,8 @@ private:
   GridModel *model_;
   QStackedWidget *stack_;
   QListView *icons_;   // modes 0, 1, 2
-  QTreeView *report_;  // mode 3
+  class FilterHeader *filterHeader_;  // the report view's header
+  ReportView *report_;  // mode 3
   int mode_ = LargeIcons;
   bool fullRowSelect_ = false;
   bool gridLines_ = false;
@@ -188,7 +189,6 @@ private:
   class FindBar *findBar_;
   QShortcut *findShortcut_;
   QShortcut *filterShortcut_;
-  class FilterHeader *filterHeader_;
   class FilterRow *filterRow_;
   QMenu *contextMenu_;
   QMenu *copyAsMenu_;

@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
-#include <QTreeView>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +54,7 @@ struct Grid {
       }
     }
   }
-  QTreeView *view() const { return lv.reportView(); }
+  toolkit::ReportView *view() const { return lv.reportView(); }
   QRect cellRect(int row, int column) const { return view()->visualRect(lv.model()->index(row, column)); }
   void click(int row, int column) {
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect(row, column).center());

@@ -1,11 +1,12 @@
-// Many rows selected and copied: the selection keys and clicks, a sort
-// that keeps the selection, Copy as from the context menu, big copies
+// Many rows selected and copied: the selection keys and clicks, the keys
+// that move along a column, a sort that keeps the selection, Copy as from the context menu, big copies
 // under the progress pop-up; columns fitted to the rows in view, and the
 // widths a table keeps.
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "gridtest.h"
@@ -58,6 +59,58 @@ TEST(GridSelection, ClicksAndKeysSelectManyRows) {
   EXPECT_EQ(selectedIds(g).size(), 8);
   click(0, {});
   EXPECT_EQ(selectedIds(g), QStringList({"0"}));
+}
+
+// Home and End, with Ctrl or without, go to the first or the last row in
+// the current column; Page Down and Page Up go to the row as far below or
+// above the current row's top as the view is high, at most to the last or
+// the first row. Scrolled to the end, the top row still shows whole.
+TEST(GridKeys, HomeEndAndPagesMoveAlongTheCurrentColumn) {
+  Grid g(numbered(300));
+  const int rowHeight = g.cellRect(1, 0).top() - g.cellRect(0, 0).top();
+  ASSERT_GT(rowHeight, 0);
+  // A view that is not a whole number of rows high: counted from the
+  // current row's bottom instead of its top, a page goes a row less far.
+  for (int h = 300; g.view()->viewport()->height() % rowHeight == 0 && h < 300 + rowHeight; ++h) {
+    g.lv.resize(600, h);
+    QApplication::processEvents();
+  }
+  const int height = g.view()->viewport()->height();
+  ASSERT_NE(height % rowHeight, 0);
+  const int pageDown = height / rowHeight, pageUp = height / rowHeight + 1;
+  struct Case {
+    const char *name;
+    int row, column;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int toRow;
+  };
+  const Case cases[] = {
+      {"Home", 150, 1, Qt::Key_Home, {}, 0},
+      {"End", 150, 2, Qt::Key_End, {}, 299},
+      {"Ctrl+Home", 150, 2, Qt::Key_Home, Qt::ControlModifier, 0},
+      {"Ctrl+End", 150, 1, Qt::Key_End, Qt::ControlModifier, 299},
+      {"Page Down", 150, 1, Qt::Key_PageDown, {}, 150 + pageDown},
+      {"Page Up", 150, 2, Qt::Key_PageUp, {}, 150 - pageUp},
+      {"Page Up near the top", 2, 1, Qt::Key_PageUp, {}, 0},
+      {"Page Down near the end", 297, 2, Qt::Key_PageDown, {}, 299},
+      {"Shift+End", 150, 1, Qt::Key_End, Qt::ShiftModifier, 299},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g.click(c.row, c.column);
+    QTest::keyClick(g.view(), c.key, c.modifiers);
+    EXPECT_EQ(g.view()->currentIndex().row(), c.toRow);
+    EXPECT_EQ(g.view()->currentIndex().column(), c.column);
+    const size_t selected = c.modifiers & Qt::ShiftModifier ? size_t(std::abs(c.toRow - c.row)) + 1 : 1;
+    EXPECT_EQ(g.lv.selectedRows().size(), selected);
+    const QRect current = g.cellRect(c.toRow, c.column);
+    EXPECT_TRUE(g.view()->viewport()->rect().contains(current)) << "the current cell is scrolled to";
+  }
+  QTest::keyClick(g.view(), Qt::Key_End);
+  const int top = g.view()->verticalScrollBar()->value();
+  EXPECT_EQ(g.cellRect(top, 0).top(), 0) << "the top row shows whole";
+  EXPECT_GT(g.view()->viewport()->height() - g.cellRect(299, 0).bottom(), 1) << "room is left below the last row";
 }
 
 // A header click sorts; the same rows stay selected and are copied in the
