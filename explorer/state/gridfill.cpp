@@ -2,10 +2,30 @@
 
 #include <quarvo.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "state/bridgereaders.h"
 #include "grid/gridmodel.h"
+
+namespace {
+
+// What the views take for each row announced to them, at once (the report
+// view's row header: 8 bytes a row, in a block that may grow to twice
+// that), while the client library still holds the whole result.
+constexpr size_t ViewBytesPerRow = 16;
+
+// Whether that much memory is there now: taken and given back at once,
+// its pages never touched but one.
+bool roomForViews(int32_t rows) {
+  void *room = std::malloc(size_t(rows) * ViewBytesPerRow);
+  if (!room) return false;
+  *static_cast<volatile char *>(room) = 0;  // a block used, not one the compiler may leave out
+  std::free(room);
+  return true;
+}
+
+}  // namespace
 
 int32_t PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
                    const std::function<void(int32_t row)> &beforeRow) {
@@ -41,6 +61,9 @@ int32_t PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int
     // so far stay, the row under way goes.
     model.dropUnannouncedItemsFrom(read);
   }
+  // Rows the views would have no room for are dropped as well, a quarter
+  // at a time: the views cannot stop half way.
+  while (read > 0 && !roomForViews(read)) model.dropUnannouncedItemsFrom(read -= read / 4 + 1);
   model.endBulkAppend();
   return read;
 }

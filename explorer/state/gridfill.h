@@ -20,6 +20,7 @@ class GridModel;
 //
 // Returns the number of rows read: `rows`, or fewer when memory ran out
 // (std::bad_alloc) on the way. The fill then stops, and the model keeps
-// the whole rows read before, announced to the views as at any end.
+// the whole rows read before, announced to the views as at any end; as
+// many as leave the views room for what they keep a row.
 int32_t PourResult(toolkit::GridModel &model, int32_t rows, int32_t columns, int cellWidth,
                    const std::function<void(int32_t row)> &beforeRow);
