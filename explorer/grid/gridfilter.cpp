@@ -1,15 +1,14 @@
 #include "grid/gridfilter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "grid/cellstore.h"
 #include "grid/gridfind.h"
 #include "grid/gridsort.h"
+#include "grid/rowranges.h"
 
 namespace toolkit {
 
@@ -436,25 +435,6 @@ const CellColumn &cellsOf(const GridModel &model, int column) {
   static const CellColumn none;  // a column no cell was set in: every cell ""
   const CellColumn *c = model.storedColumn(column);
   return c ? *c : none;
-}
-
-constexpr uint32_t RangeRows = 1 << 16;  // a multiple of 64 (a word of bits) and of the store's block
-
-// Runs `work(first, last)` over the rows [0, rows) in ranges of RangeRows,
-// on a few threads when there are many: the cells are only read meanwhile,
-// and each range writes its own words of bits.
-template <class Work>
-void overRanges(uint32_t rows, Work work) {
-  const uint32_t ranges = (rows + RangeRows - 1) / RangeRows;
-  const unsigned threads = std::min({std::max(1u, std::thread::hardware_concurrency()), 8u, ranges});
-  std::atomic<uint32_t> next{0};
-  const auto run = [&] {
-    for (uint32_t k; (k = next++) < ranges;) work(k * RangeRows, std::min(rows, (k + 1) * RangeRows));
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(run);
-  run();
-  for (std::thread &t : helpers) t.join();
 }
 
 bool hasBit(const RowBits &bits, uint32_t r) { return bits[r / 64] >> (r % 64) & 1; }

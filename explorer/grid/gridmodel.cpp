@@ -67,6 +67,39 @@ struct GridModel::Store {
     filtered = false;
     std::vector<uint32_t>().swap(shown);
   }
+  // The view rows that show the stored rows `wanted` (a few: the views'
+  // persistent indexes), Hidden for one not shown. In the stored order a
+  // search each; in a sort's order one pass over the rows shown, which
+  // ends once each is found.
+  static constexpr uint32_t Hidden = UINT32_MAX;
+  std::vector<uint32_t> viewRowsOf(const std::vector<uint32_t> &wanted) const {
+    std::vector<uint32_t> at(wanted.size(), Hidden);
+    if (order.empty()) {
+      for (size_t k = 0; k < wanted.size(); ++k) {
+        const uint32_t r = wanted[k];
+        if (!filtered) {
+          if (r < uint32_t(announced)) at[k] = r;
+        } else if (const auto i = std::lower_bound(shown.begin(), shown.end(), r); i != shown.end() && *i == r) {
+          at[k] = uint32_t(i - shown.begin());
+        }
+      }
+      return at;
+    }
+    std::vector<std::pair<uint32_t, size_t>> byRow;  // stored row, place in `wanted`
+    for (size_t k = 0; k < wanted.size(); ++k) byRow.emplace_back(wanted[k], k);
+    std::sort(byRow.begin(), byRow.end());
+    size_t left = 0;  // stored rows not found yet, each counted once
+    for (size_t i = 0; i < byRow.size(); ++i) left += i == 0 || byRow[i].first != byRow[i - 1].first;
+    const int n = viewRows();
+    for (int v = 0; v < n && left > 0; ++v) {
+      const uint32_t r = stored(v);
+      auto i = std::lower_bound(byRow.begin(), byRow.end(), std::pair(r, size_t(0)));
+      if (i == byRow.end() || i->first != r) continue;
+      for (; i != byRow.end() && i->first == r; ++i) at[i->second] = uint32_t(v);
+      --left;
+    }
+    return at;
+  }
 };
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), store_(std::make_unique<Store>()) {}
@@ -335,15 +368,10 @@ void GridModel::relayout(Change change) {
   for (const QModelIndex &i : from) storedRows.push_back(s.stored(i.row()));
   change();
   if (!from.isEmpty()) {
-    constexpr uint32_t Hidden = UINT32_MAX;
-    std::vector<uint32_t> viewRow(size_t(s.announced), Hidden);
-    for (int v = 0; v < s.viewRows(); ++v) viewRow[s.stored(v)] = uint32_t(v);
+    const std::vector<uint32_t> now = s.viewRowsOf(storedRows);
     QModelIndexList to;
-    for (qsizetype k = 0; k < from.size(); ++k) {
-      const uint32_t r = storedRows[size_t(k)];
-      const uint32_t v = r < viewRow.size() ? viewRow[r] : Hidden;
-      to.append(v == Hidden ? QModelIndex() : index(int(v), from[k].column()));
-    }
+    for (qsizetype k = 0; k < from.size(); ++k)
+      to.append(now[size_t(k)] == Store::Hidden ? QModelIndex() : index(int(now[size_t(k)]), from[k].column()));
     changePersistentIndexList(from, to);
   }
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -1,6 +1,7 @@
 #include "grid/gridsort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "grid/cellstore.h"
+#include "grid/rowranges.h"
 
 namespace toolkit {
 
@@ -157,15 +159,19 @@ bool parseDuration(std::string_view s, int64_t &micros) {
 namespace {
 
 // A Time column of TIMEs is sorted by their lengths; one of dates or
-// date-times by their digits, which is time order.
+// date-times by their digits, which is time order. The ranges of rows are
+// read on a few threads; one that finds a date stops the others.
 bool allDurations(const CellColumn &column, uint32_t rows) {
-  CellColumn::Cursor cursor(column, 0);
-  int64_t micros;
-  for (uint32_t r = 0; r < rows; ++r) {
-    const std::string_view cell = cursor.next();
-    if (!column.isNull(r) && !parseDuration(cell, micros)) return false;
-  }
-  return true;
+  std::atomic<bool> dates{false};
+  overRanges(rows, [&](uint32_t first, uint32_t last) {
+    CellColumn::Cursor cursor(column, first);
+    int64_t micros;
+    for (uint32_t r = first; r < last && !dates.load(std::memory_order_relaxed); ++r) {
+      const std::string_view cell = cursor.next();
+      if (!column.isNull(r) && !parseDuration(cell, micros)) dates = true;
+    }
+  });
+  return !dates;
 }
 
 double parseDouble(std::string_view s) {
@@ -180,25 +186,35 @@ double parseDouble(std::string_view s) {
 }
 
 // The order of a column of numbers, and whether doubles keep its values
-// apart; Texts when one of them does not read as a number.
+// apart; Texts when one of them does not read as a number. The ranges of
+// rows are read on a few threads; one that finds a text stops the others.
 ValueOrder classify(const CellColumn &column, uint32_t rows, bool &exactDoubles) {
-  ValueOrder kind = ValueOrder::Integers;
-  exactDoubles = true;
-  CellColumn::Cursor cursor(column, 0);
-  for (uint32_t r = 0; r < rows; ++r) {
-    const std::string_view cell = cursor.next();
-    if (column.isNull(r)) continue;
-    int64_t integer;
-    if (parseInteger(cell, integer)) {
-      exactDoubles = exactDoubles && (integer < 0 ? -(integer + 1) : integer) < 1'000'000'000'000'000;
-      continue;
+  std::atomic<bool> texts{false}, numbers{false}, inexact{false};
+  overRanges(rows, [&](uint32_t first, uint32_t last) {
+    bool rangeNumbers = false, rangeExact = true;
+    CellColumn::Cursor cursor(column, first);
+    for (uint32_t r = first; r < last && !texts.load(std::memory_order_relaxed); ++r) {
+      const std::string_view cell = cursor.next();
+      if (column.isNull(r)) continue;
+      int64_t integer;
+      if (parseInteger(cell, integer)) {
+        rangeExact = rangeExact && (integer < 0 ? -(integer + 1) : integer) < 1'000'000'000'000'000;
+        continue;
+      }
+      const NumberText n = parseNumber(cell);
+      if (!n.ok) {
+        texts = true;
+        return;
+      }
+      rangeNumbers = true;
+      rangeExact = rangeExact && fitsDouble(n);
     }
-    const NumberText n = parseNumber(cell);
-    if (!n.ok) return ValueOrder::Texts;
-    kind = ValueOrder::Numbers;
-    exactDoubles = exactDoubles && fitsDouble(n);
-  }
-  return kind;
+    if (rangeNumbers) numbers = true;
+    if (!rangeExact) inexact = true;
+  });
+  exactDoubles = !inexact;
+  if (texts) return ValueOrder::Texts;
+  return numbers ? ValueOrder::Numbers : ValueOrder::Integers;
 }
 
 // Equal keys: `tie` (<0, 0, >0) and then the stored order, in both

@@ -166,6 +166,50 @@ TEST(GridSort, ManyRowsMatchAPlainStableSort) {
   });
 }
 
+// How a column reads is decided by every one of its cells, however many:
+// the one that decides may sit among the last rows, past the rows the
+// first of several readers takes.
+TEST(GridSort, EveryCellOfALongColumnDecidesHowItReads) {
+  using toolkit::ColumnKind;
+  using toolkit::ValueOrder;
+  constexpr int Rows = 200'000;
+  struct Case {
+    const char *what;
+    ColumnKind kind;
+    const char *most, *middle, *last;
+    ValueOrder order;
+  };
+  const Case cases[] = {
+      {"integers", ColumnKind::Number, "12", "-7", "3", ValueOrder::Integers},
+      {"a decimal at the end", ColumnKind::Number, "12", "-7", "2.5", ValueOrder::Numbers},
+      {"a text at the end", ColumnKind::Number, "12", "1e5", "abc", ValueOrder::Texts},
+      {"a text in the middle", ColumnKind::Number, "1.5", "x", "3", ValueOrder::Texts},
+      {"TIMEs", ColumnKind::Time, "12:00:00", "-1:30:00", "838:59:59", ValueOrder::Durations},
+      {"a date at the end", ColumnKind::Time, "12:00:00", "-1:30:00", "2027-01-01", ValueOrder::Dates},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    GridModel m;
+    std::vector<Cell> values(Rows, c.most);
+    values[Rows / 2] = c.middle;
+    values[Rows - 1] = c.last;
+    fillValues(m, values);
+    m.setColumnKind(1, c.kind);
+    EXPECT_EQ(m.valueOrder(1), c.order);
+  }
+  // Doubles cannot tell apart two values at the end: the sort compares
+  // the whole column exactly.
+  GridModel m;
+  std::vector<Cell> values(Rows, "0.5");
+  values[Rows - 2] = "9007199254740993";
+  values[Rows - 1] = "9007199254740992.5";
+  fillValues(m, values);
+  m.setColumnKind(1, ColumnKind::Number);
+  m.sort(1, Qt::AscendingOrder);
+  EXPECT_EQ(std::string(m.cellBytes(Rows - 2, 1)), "9007199254740992.5");
+  EXPECT_EQ(std::string(m.cellBytes(Rows - 1, 1)), "9007199254740993");
+}
+
 TEST(GridSort, HeaderClicksCycleAscendingDescendingResultOrder) {
   Grid g({{"0", "b"}, {"1", "c"}, {"2", "a"}});
   QHeaderView *header = g.view()->header();
