@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 
@@ -124,8 +125,14 @@ int main(int argc, char **argv) {
   // What typing leads to: the three boxes applied after the pause, or at
   // once on Enter; a quick filter, a sort of the rows shown; Escape shows
   // every row again. Each the worst of REPEAT rounds.
+  // The pause's apply is timed from its timer's request (a coarse timer
+  // comes a little late) to the painted view.
   bool applied = false;
-  QObject::connect(row, &toolkit::FilterRow::applyRequested, [&] { applied = true; });
+  std::chrono::steady_clock::time_point requested;
+  QObject::connect(row, &toolkit::FilterRow::applyRequested, [&] {
+    applied = true;
+    requested = std::chrono::steady_clock::now();
+  });
   double pause = 0, enter = 0, exclude = 0, sortShown = 0, escape = 0;
   QString afterPause, afterEnter, afterExclude;
   for (int i = 0; i < repeat; ++i) {
@@ -137,10 +144,9 @@ int main(int argc, char **argv) {
     // The pause's apply runs from its timer's event, through the gate.
     applied = false;
     QTest::keyClicks(row->box(0), half);
-    pause = std::max(pause, millis([&] {
-                       while (!applied) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                       settle();
-                     }) - toolkit::FilterRow::PauseMs);
+    while (!applied) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settle();
+    pause = std::max(pause, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requested).count());
     afterPause = row->countText();
     QTest::keyClicks(row->box(GridFilter::AnyColumn), "another");
     enter = std::max(enter, millis([&] {

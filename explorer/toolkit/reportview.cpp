@@ -3,9 +3,33 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <algorithm>
 
 namespace toolkit {
+
+namespace {
+
+// The row header of a report view: a section a row, all of one size,
+// never moved or hidden. A change of the rows shown (a filter, a sort)
+// needs only their count: a header would keep each section's size, place
+// and visibility through such a change, a look at every section before
+// it (8 to 16 ms at 4,000,000 rows).
+class RowHeader : public QHeaderView {
+public:
+  explicit RowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+  void setModel(QAbstractItemModel *model) override {
+    if (model == this->model()) return;
+    QHeaderView::setModel(model);
+    if (!model) return;
+    disconnect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);
+    disconnect(model, &QAbstractItemModel::layoutChanged, this, nullptr);
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { initializeSections(); });
+  }
+};
+
+}  // namespace
 
 ReportView::ReportView(QHeaderView *header, QWidget *parent) : ViewWithoutTypeAhead<QTableView>(parent) {
   setHorizontalHeader(header);
@@ -16,6 +40,7 @@ ReportView::ReportView(QHeaderView *header, QWidget *parent) : ViewWithoutTypeAh
   disconnect(header, &QHeaderView::sectionEntered, this, nullptr);
   disconnect(header, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
 
+  setVerticalHeader(new RowHeader(this));
   QHeaderView *rows = verticalHeader();
   rows->hide();
   rows->setHighlightSections(false);
@@ -44,19 +69,44 @@ int ReportView::firstRowHeight() const {
   return height;
 }
 
+// Every row as tall as the first one asks to be.
+void ReportView::matchFirstRowHeight() {
+  if (!model() || model()->rowCount(rootIndex()) == 0) return;
+  const int height = firstRowHeight();
+  QHeaderView *rows = verticalHeader();
+  if (height <= 0 || height == rows->defaultSectionSize()) return;
+  // Each row's size changes, in one pass: unblocked, the header would tell
+  // the view of every row apart. The view's layout follows.
+  const QSignalBlocker quiet(rows);
+  rows->setDefaultSectionSize(height);
+}
+
+// Rows that come into an empty view (a fill) get the height of a line of
+// text as the row header makes their sections; the first row's own height
+// then changes them only where it differs (a pass over every row).
+void ReportView::setModel(QAbstractItemModel *model) {
+  if (this->model()) disconnect(this->model(), &QAbstractItemModel::rowsAboutToBeInserted, this, nullptr);
+  if (model) connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+      QHeaderView *rows = verticalHeader();
+      if (rows->count() == 0 && this->model()->rowCount(rootIndex()) == 0) rows->setDefaultSectionSize(lineHeight());
+    });
+  QTableView::setModel(model);
+}
+
+// What the delegate asks for a cell of one line of text.
+int ReportView::lineHeight() const {
+  QStandardItemModel line(1, 1);
+  line.setData(line.index(0, 0), QStringLiteral("Xg"));
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect.setWidth(-1);
+  return itemDelegate()->sizeHint(option, line.index(0, 0)).height();
+}
+
 // Runs after each change of the rows (a fill, a sort, a filter): the first
 // row may ask for another height.
 void ReportView::doItemsLayout() {
-  if (model() && model()->rowCount(rootIndex()) > 0) {
-    const int height = firstRowHeight();
-    QHeaderView *rows = verticalHeader();
-    if (height > 0 && height != rows->defaultSectionSize()) {
-      // Each row's size changes, in one pass: unblocked, the header would
-      // tell the view of every row apart. The layout below updates the view.
-      const QSignalBlocker quiet(rows);
-      rows->setDefaultSectionSize(height);
-    }
-  }
+  matchFirstRowHeight();
   QTableView::doItemsLayout();
 }
 

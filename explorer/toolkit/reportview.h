@@ -37,6 +37,7 @@ class ReportView : public ViewWithoutTypeAhead<QTableView> {
 public:
   explicit ReportView(QHeaderView *header, QWidget *parent = nullptr);
   QHeaderView *header() const { return horizontalHeader(); }
+  void setModel(QAbstractItemModel *model) override;
 
 protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -47,6 +48,8 @@ protected:
 
 private:
   int firstRowHeight() const;
+  int lineHeight() const;
+  void matchFirstRowHeight();
   void showTopRowWhole();
 };
 

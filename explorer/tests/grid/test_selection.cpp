@@ -111,6 +111,38 @@ TEST(GridKeys, HomeEndAndPagesMoveAlongTheCurrentColumn) {
   const int top = g.view()->verticalScrollBar()->value();
   EXPECT_EQ(g.cellRect(top, 0).top(), 0) << "the top row shows whole";
   EXPECT_GT(g.view()->viewport()->height() - g.cellRect(299, 0).bottom(), 1) << "room is left below the last row";
+
+  // The scroll bar's end shows the last row, whatever changed the rows.
+  const auto expectLastRowAtTheEnd = [&](const char *after) {
+    QApplication::processEvents();
+    QScrollBar *bar = g.view()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int last = g.lv.model()->rowCount() - 1;
+    EXPECT_TRUE(g.view()->viewport()->rect().contains(g.cellRect(last, 0))) << after;
+    EXPECT_FALSE(g.view()->viewport()->rect().contains(g.cellRect(last, 0).translated(0, rowHeight))) << after;
+  };
+  expectLastRowAtTheEnd("the fill");
+  toolkit::RowBits everyThird(300 / 64 + 1, 0);
+  for (int r = 0; r < 300; r += 3) everyThird[size_t(r / 64)] |= uint64_t(1) << (r % 64);
+  g.lv.model()->setFilter(&everyThird);
+  ASSERT_EQ(g.lv.model()->rowCount(), 100);
+  expectLastRowAtTheEnd("a filter");
+  g.lv.model()->sort(0, Qt::DescendingOrder);
+  expectLastRowAtTheEnd("a sort of the rows shown");
+  g.lv.model()->setFilter(nullptr);
+  ASSERT_EQ(g.lv.model()->rowCount(), 300);
+  expectLastRowAtTheEnd("the filter's end");
+  // A fill as the program makes it, the rows announced at once, into a
+  // grid that never showed rows.
+  Grid fresh({});
+  fresh.lv.clearItems();
+  fresh.lv.model()->beginBulkAppend();
+  fresh.fill(numbered(250));
+  fresh.lv.model()->endBulkAppend();
+  QApplication::processEvents();
+  QScrollBar *bar = fresh.view()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  EXPECT_TRUE(fresh.view()->viewport()->rect().contains(fresh.cellRect(249, 0))) << "a fresh grid's fill";
 }
 
 // A header click sorts; the same rows stay selected and are copied in the
