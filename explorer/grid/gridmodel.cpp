@@ -11,6 +11,7 @@
 
 #include "grid/cellstore.h"
 #include "grid/gridsort.h"
+#include "grid/rowranges.h"
 
 namespace toolkit {
 
@@ -44,23 +45,38 @@ struct GridModel::Store {
   // bulk append not yet announced).
   bool holds(int viewRow) const { return viewRow >= 0 && viewRow < (filtered ? int(shown.size()) : rows); }
   // The filter over the sort's order: the rows of `keep`, in that order.
+  // Counted and then written a range of the order at a time, on a few
+  // threads, each range into its own part of `shown`.
   void showOnly(const RowBits &keep) {
     const uint32_t n = uint32_t(announced);
     const auto word = [&](uint32_t w) {  // the bits of rows held only
       const uint64_t bits = w < keep.size() ? keep[w] : 0;
       return w == n / 64 ? bits & ((uint64_t(1) << (n % 64)) - 1) : bits;
     };
-    size_t count = 0;
-    for (uint32_t w = 0; w <= n / 64; ++w) count += size_t(std::popcount(word(w)));
+    const auto kept = [&](uint32_t r) { return word(r / 64) >> (r % 64) & 1; };
+    std::vector<size_t> at((n + RangeRows - 1) / RangeRows + 1, 0);  // where each range's rows start
+    overRanges(n, [&](uint32_t first, uint32_t last) {
+      size_t count = 0;
+      if (order.empty()) {
+        for (uint32_t w = first / 64; w * 64 < last; ++w) count += size_t(std::popcount(word(w)));
+      } else {
+        for (uint32_t v = first; v < last && v < order.size(); ++v) count += kept(order[v]);
+      }
+      at[first / RangeRows + 1] = count;
+    });
+    for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
     std::vector<uint32_t>().swap(shown);
-    shown.reserve(count);  // exactly: 4 bytes a shown row
-    if (order.empty()) {
-      for (uint32_t w = 0; w <= n / 64; ++w)
-        for (uint64_t bits = word(w); bits; bits &= bits - 1) shown.push_back(w * 64 + uint32_t(std::countr_zero(bits)));
-    } else {
-      for (const uint32_t r : order)
-        if (word(r / 64) >> (r % 64) & 1) shown.push_back(r);
-    }
+    shown.resize(at.back());  // exactly: 4 bytes a shown row
+    overRanges(n, [&](uint32_t first, uint32_t last) {
+      uint32_t *out = shown.data() + at[first / RangeRows];
+      if (order.empty()) {
+        for (uint32_t w = first / 64; w * 64 < last; ++w)
+          for (uint64_t bits = word(w); bits; bits &= bits - 1) *out++ = w * 64 + uint32_t(std::countr_zero(bits));
+      } else {
+        for (uint32_t v = first; v < last && v < order.size(); ++v)
+          if (kept(order[v])) *out++ = order[v];
+      }
+    });
     filtered = true;
   }
   void dropFilter() {

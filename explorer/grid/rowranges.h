@@ -19,7 +19,7 @@ constexpr uint32_t RangeRows = 1 << 16;
 template <class Work>
 void overRanges(uint32_t rows, Work work) {
   const uint32_t ranges = (rows + RangeRows - 1) / RangeRows;
-  const unsigned threads = std::min({std::max(1u, std::thread::hardware_concurrency()), 8u, ranges});
+  const unsigned threads = std::min({std::max(1u, std::thread::hardware_concurrency()), 16u, ranges});
   std::atomic<uint32_t> next{0};
   const auto run = [&] {
     for (uint32_t k; (k = next++) < ranges;) work(k * RangeRows, std::min(rows, (k + 1) * RangeRows));
