@@ -35,6 +35,23 @@ namespace toolkit {
 
 // ---- The control --------------------------------------------------------------
 
+// The list modes' view. A change of the selection repaints where its
+// items are; the list view finds that by the place of every item in it,
+// 0.36 s for Ctrl+A over 4,000,000 rows. A selection of more items than a
+// view could show repaints the whole view instead.
+class ListModeView : public ViewWithoutTypeAhead<QListView> {
+protected:
+  QRegion visualRegionForSelection(const QItemSelection &selection) const override {
+    constexpr qint64 ItemsOnAScreen = 10'000;
+    qint64 items = 0;
+    for (const QItemSelectionRange &range : selection) {
+      items += qint64(range.height()) * range.width();
+      if (items > ItemsOnAScreen) return QRegion(viewport()->rect());
+    }
+    return QListView::visualRegionForSelection(selection);
+  }
+};
+
 // Grid lines of the report view: a cell's right and bottom edge. The
 // lines take a row and a column of pixels of their own, below and right of
 // the cell's content, so they never cover its text (an underscore or a
@@ -67,7 +84,7 @@ ListViewControl::ListViewControl(QWidget *parent)
     : QWidget(parent),
       model_(new GridModel(this)),
       stack_(new QStackedWidget(this)),
-      icons_(new ViewWithoutTypeAhead<QListView>),
+      icons_(new ListModeView),
       filterHeader_(new FilterHeader),
       report_(new ReportView(filterHeader_)),
       gridDelegate_(new GridLinesDelegate(this)),

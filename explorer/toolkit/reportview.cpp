@@ -1,6 +1,7 @@
 #include "toolkit/reportview.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -91,6 +92,22 @@ void ReportView::setModel(QAbstractItemModel *model) {
       if (rows->count() == 0 && this->model()->rowCount(rootIndex()) == 0) rows->setDefaultSectionSize(lineHeight());
     });
   QTableView::setModel(model);
+}
+
+// The headers see an empty selection of their own. With the view's, a
+// header's every paint asks for each section whether its whole column is
+// selected, which reads every selected row's flags: after Ctrl+A over
+// millions of rows each repaint of the header (a hover, a resize) took
+// as long as that. The headers highlight no section and select none, so
+// nothing of theirs needs the view's selection.
+void ReportView::setSelectionModel(QItemSelectionModel *selectionModel) {
+  QTableView::setSelectionModel(selectionModel);
+  if (!noSelection_ || noSelection_->model() != model()) {
+    delete noSelection_;
+    noSelection_ = new QItemSelectionModel(model(), this);
+  }
+  horizontalHeader()->setSelectionModel(noSelection_);
+  verticalHeader()->setSelectionModel(noSelection_);
 }
 
 // What the delegate asks for a cell of one line of text.

@@ -38,6 +38,7 @@ public:
   explicit ReportView(QHeaderView *header, QWidget *parent = nullptr);
   QHeaderView *header() const { return horizontalHeader(); }
   void setModel(QAbstractItemModel *model) override;
+  void setSelectionModel(QItemSelectionModel *selectionModel) override;
 
 protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -51,6 +52,9 @@ private:
   int lineHeight() const;
   void matchFirstRowHeight();
   void showTopRowWhole();
+
+  // The headers' own selection: always empty (see setSelectionModel).
+  QItemSelectionModel *noSelection_ = nullptr;
 };
 
 }  // namespace toolkit
