@@ -44,16 +44,7 @@ sleep 0.3
 xdotool key Home Down Down Right Down
 xdotool windowfocus "$query"
 xdotool key Return
-/usr/bin/python3 - "$main" <<'PY'
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
-w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])),
-             event_mask=X.NoEventMask)
-d.flush()
-PY
+xs_close_request "$main"
 # The fill's pop-up shows only once the rows are there, after the input
 # was sent: the input came while the work ran.
 # (Its rows may take long to come in, in a sanitized build above all.)

@@ -97,16 +97,7 @@ ended "Logon > Exit" "$quit_at"
 xs_start_korvane
 logon_given_up
 quit_at=$(now)
-/usr/bin/python3 - "$main" <<'PY'
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
-w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])),
-             event_mask=X.NoEventMask)
-d.flush()
-PY
+xs_close_request "$main"
 ended "A close through the frame" "$quit_at"
 
 echo "real window: quitting while a logon given up still runs ends the program at once and closes the attempt"

@@ -95,16 +95,7 @@ sessions() { sql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHER
 aborted() { sql -N -e "SHOW GLOBAL STATUS LIKE 'Aborted_clients'" | cut -f2; }
 [ "$(sessions)" = 1 ] || fail "the server holds $(sessions) sessions of kv_rsess, not 1, before the close"
 aborted_before=$(aborted)
-/usr/bin/python3 - "$main" <<'PY'
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
-w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])),
-             event_mask=X.NoEventMask)
-d.flush()
-PY
+xs_close_request "$main"
 xs_check_korvane exited-ok
 for _ in $(seq 1 50); do [ "$(sessions)" = 0 ] && break; sleep 0.1; done
 [ "$(sessions)" = 0 ] || fail "the session is still on the server after the close"

@@ -144,16 +144,7 @@ echo "a click on the grid and then one on the tree, made under one wait box: the
 
 # ---- 2. A close through the frame while the box is up ---------------------
 stopped_click_on_b
-/usr/bin/python3 - "$main" <<'PY'
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
-w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])),
-             event_mask=X.NoEventMask)
-d.flush()
-PY
+xs_close_request "$main"
 sleep 0.5
 [ -n "$(wait_box)" ] || fail "the wait box went while the server was stopped"
 kill -0 "$korvane" || fail "Korvane ended while the call ran"

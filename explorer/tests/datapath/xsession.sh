@@ -102,6 +102,22 @@ xs_start_wm() {
   fail "openbox did not start"
 }
 
+# xs_close_request ID: asks the window to close as a window manager's
+# close button does (WM_DELETE_WINDOW), with no window manager running.
+xs_close_request() {
+  xs_id "$1" "a close request"
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
+w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])),
+             event_mask=X.NoEventMask)
+d.flush()
+PY
+}
+
 # xs_outer ID: the window's outer bounds on the screen, its frame
 # included, as "left top width height" (the client's place and size from
 # xwininfo, the frame from the window manager's _NET_FRAME_EXTENTS).
