@@ -26,11 +26,7 @@ command -v display >/dev/null || { echo "missing: display (imagemagick)"; exit 1
 set -E
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
-server_pid=$(cat "$KORVANE_TESTDB_DIR/mysqld.pid")
-trap 'kill -CONT "$server_pid" 2>/dev/null || true; xs_cleanup' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+xs_may_stop_server
 
 sql <<'SQL'
 DROP DATABASE IF EXISTS kv_rcancel;

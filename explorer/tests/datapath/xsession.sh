@@ -102,6 +102,17 @@ xs_start_wm() {
   fail "openbox did not start"
 }
 
+# xs_may_stop_server: for a script that stops the test server (SIGSTOP)
+# for a while: sets server_pid, and continues the server whatever ends the
+# script, a signal included.
+xs_may_stop_server() {
+  server_pid=$(cat "$KORVANE_TESTDB_DIR/mysqld.pid")
+  trap 'kill -CONT "$server_pid" 2>/dev/null || true; xs_cleanup' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
 # xs_close_request ID: asks the window to close as a window manager's
 # close button does (WM_DELETE_WINDOW), with no window manager running.
 xs_close_request() {
