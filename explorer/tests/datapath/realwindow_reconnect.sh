@@ -59,15 +59,6 @@ db_y=80 expander_x=31 table_x=66 table_y=96 first_row_y=66 id_x=200
 root_box=170x16+2+40
 table_box=100x14+40+89
 grid_box=600x520+180+42
-# copied_first_row: clicks the grid's first row, copies it, prints the clipboard.
-copied_first_row() {
-  mark_clipboard
-  xdotool mousemove --window "$main" "$id_x" "$first_row_y" click 1
-  sleep 0.3
-  xdotool key ctrl+c
-  sleep 0.3
-  clipboard
-}
 # other_windows: Korvane's visible windows besides the main window (a
 # message box, the progress pop-up), menus included.
 other_windows() {

@@ -42,14 +42,6 @@ xs_start_report kv_rtree rtree-pw
 # from 96 once open: big, t1, t2, ...), the grid's first row and id column.
 db_y=80 expander_x=31 table_x=66 big_y=96 t2_y=128 first_row_y=66 id_x=200
 table_box=100x14+40+89
-copied_first_row() {
-  mark_clipboard
-  xdotool mousemove --window "$main" "$id_x" "$first_row_y" click 1
-  sleep 0.3
-  xdotool key ctrl+c
-  sleep 0.3
-  clipboard
-}
 
 # Open the database with its expander; its tables appear below it.
 xdotool windowfocus --sync "$main"

@@ -400,6 +400,16 @@ ae() {
 # that copies nothing shows.
 clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
 mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true; }
+# copied_first_row: clicks the grid's first row (at the caller's id_x and
+# first_row_y in the main window), copies it, prints the clipboard.
+copied_first_row() {
+  mark_clipboard
+  xdotool mousemove --window "$main" "$id_x" "$first_row_y" click 1
+  sleep 0.3
+  xdotool key ctrl+c
+  sleep 0.3
+  clipboard
+}
 
 # xs_save_as PATH: answers the "Save as CSV" file dialog that was just
 # asked for with PATH typed and Enter; waits for the file and for the
