@@ -93,14 +93,7 @@ click_table() {
 
 # Open the database with its expander; its table appears below it.
 shot tree
-xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" "$expander_x" "$db_y" click 1
-for _ in $(seq 1 50); do
-  shot expanded
-  [ "$(colours expanded "$table_box")" -gt 2 ] && break
-  sleep 0.1
-done
-[ "$(colours expanded "$table_box")" -gt 2 ] || fail "no table node below kv_rrecon after a click on its expander"
+open_database kv_rrecon
 
 # 1. Logged on: the click shows the first row.
 click_table loaded

@@ -44,14 +44,7 @@ db_y=80 expander_x=31 table_x=66 big_y=96 t2_y=128 first_row_y=66 id_x=200
 table_box=100x14+40+89
 
 # Open the database with its expander; its tables appear below it.
-xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" "$expander_x" "$db_y" click 1
-for _ in $(seq 1 50); do
-  shot expanded
-  [ "$(colours expanded "$table_box")" -gt 2 ] && break
-  sleep 0.1
-done
-[ "$(colours expanded "$table_box")" -gt 2 ] || fail "no table node below kv_rtree after a click on its expander"
+open_database kv_rtree
 
 # The table added meanwhile, sorting before big: in the tree read again,
 # t1 is where t2 was.

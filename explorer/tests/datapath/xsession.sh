@@ -400,6 +400,19 @@ ae() {
 # that copies nothing shows.
 clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; }
 mark_clipboard() { printf 'no copy yet' | timeout 10 xclip -i -selection clipboard >/dev/null 2>&1 || true; }
+# open_database NAME: clicks the expander of the database's node (at the
+# caller's expander_x and db_y in the main window) and waits for a table
+# node to show below it (in the caller's table_box).
+open_database() {
+  xdotool windowfocus --sync "$main"
+  xdotool mousemove --window "$main" "$expander_x" "$db_y" click 1
+  for _ in $(seq 1 50); do
+    shot expanded
+    [ "$(colours expanded "$table_box")" -gt 2 ] && return 0
+    sleep 0.1
+  done
+  fail "no table node below $1 after a click on its expander"
+}
 # copied_first_row: clicks the grid's first row (at the caller's id_x and
 # first_row_y in the main window), copies it, prints the clipboard.
 copied_first_row() {
